@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace
 {
@@ -17,14 +18,16 @@ using brazzle::fuzz::require;
 BrazzleAudioProcessor* processor = nullptr;
 juce::uint32 now = 0;
 
-// Written through a stream, because the framework's File::replaceWithData deletes the
-// file for empty content, and an empty preset file is one of the cases to try.
+// Written with the C library rather than the framework's streams: FileOutputStream
+// syncs the file to disk on flush and truncate, which made the disk, not the code under
+// test, the limit on executions. (File::replaceWithData is no use either: it deletes the
+// file for empty content, and an empty preset file is one of the cases to try.)
 void writeFile (const juce::File& file, const void* data, std::size_t size)
 {
-    juce::FileOutputStream out (file);
-    require (out.openedOk() && out.setPosition (0) && out.truncate().wasOk(), "cannot open a preset file");
-    require (out.write (data, size), "cannot write a preset file");
-    out.flush();
+    std::FILE* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    require (out != nullptr, "cannot open a preset file");
+    const bool written = size == 0 || std::fwrite (data, 1, size, out) == size;
+    require (std::fclose (out) == 0 && written, "cannot write a preset file");
 }
 } // namespace
 

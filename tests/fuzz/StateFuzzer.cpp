@@ -19,6 +19,10 @@ using brazzle::fuzz::require;
 
 BrazzleAudioProcessor* processor = nullptr;
 
+// The last saved state whose round trip was checked. Most inputs are refused and leave
+// the state as it was, so checking it again would only halve the executions.
+juce::MemoryBlock verified;
+
 juce::MemoryBlock saved (BrazzleAudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -49,10 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // What the processor saves restores to itself, byte for byte.
     const auto first = saved (*processor);
+
+    if (first == verified)
+        return 0;
+
     const std::unique_ptr<char[]> exact (new char[first.getSize()]);
     std::memcpy (exact.get(), first.getData(), first.getSize());
     processor->setStateInformation (exact.get(), static_cast<int> (first.getSize()));
     brazzle::fuzz::requireParametersInRange (*processor);
     require (saved (*processor) == first, "a saved state that does not restore to itself");
+    verified = first;
     return 0;
 }

@@ -84,18 +84,24 @@ void BrazzleAudioProcessor::setMillisecondClock (std::function<juce::uint32()> c
 
 BrazzleAudioProcessor::~BrazzleAudioProcessor() = default;
 
+BrazzleAudioProcessor::RawParameter::RawParameter (juce::AudioProcessorValueTreeState& tree, const char* parameterId)
+    : value (*tree.getRawParameterValue (parameterId)),
+      fallback (tree.getParameterRange (parameterId).convertFrom0to1 (tree.getParameter (parameterId)->getDefaultValue()))
+{
+}
+
 BrazzleAudioProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeState& tree)
-    : bypass (*tree.getRawParameterValue (PluginParameters::crossoverBypass)),
-      band (*tree.getRawParameterValue (PluginParameters::crossoverBand)),
-      cutoff (*tree.getRawParameterValue (PluginParameters::crossoverCutoff)),
-      tone (*tree.getRawParameterValue (PluginParameters::saturatorTone)),
-      type (*tree.getRawParameterValue (PluginParameters::saturatorType)),
-      drive (*tree.getRawParameterValue (PluginParameters::saturatorDrive)),
-      composite (*tree.getRawParameterValue (PluginParameters::pmComposite)),
-      spread (*tree.getRawParameterValue (PluginParameters::pmSpread)),
-      agc (*tree.getRawParameterValue (PluginParameters::globalAgc)),
-      outputGain (*tree.getRawParameterValue (PluginParameters::globalOutputGain)),
-      mix (*tree.getRawParameterValue (PluginParameters::globalMix))
+    : bypass (tree, PluginParameters::crossoverBypass),
+      band (tree, PluginParameters::crossoverBand),
+      cutoff (tree, PluginParameters::crossoverCutoff),
+      tone (tree, PluginParameters::saturatorTone),
+      type (tree, PluginParameters::saturatorType),
+      drive (tree, PluginParameters::saturatorDrive),
+      composite (tree, PluginParameters::pmComposite),
+      spread (tree, PluginParameters::pmSpread),
+      agc (tree, PluginParameters::globalAgc),
+      outputGain (tree, PluginParameters::globalOutputGain),
+      mix (tree, PluginParameters::globalMix)
 {
 }
 

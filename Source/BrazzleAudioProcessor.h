@@ -6,6 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+#include <cmath>
+
 /** The object the host talks to: parameters, oversampling, block processing, state and programs. */
 class BrazzleAudioProcessor final : public juce::AudioProcessor
 {
@@ -72,21 +75,31 @@ public:
     void setMillisecondClock (std::function<juce::uint32()> clock);
 
 private:
+    /** A parameter's value as the audio thread reads it. A host that passes NaN as a
+        normalised value leaves NaN here (the framework's range lets it through), which
+        would silence the chain and make the integer settings undefined; such a value
+        reads as the parameter's default instead. */
+    class RawParameter
+    {
+    public:
+        RawParameter (juce::AudioProcessorValueTreeState&, const char* parameterId);
+
+        float load() const noexcept
+        {
+            const float v = value.load();
+            return std::isfinite (v) ? v : fallback;
+        }
+
+    private:
+        std::atomic<float>& value;
+        float fallback;
+    };
+
     struct RawParameters
     {
         explicit RawParameters (juce::AudioProcessorValueTreeState&);
 
-        std::atomic<float>& bypass;
-        std::atomic<float>& band;
-        std::atomic<float>& cutoff;
-        std::atomic<float>& tone;
-        std::atomic<float>& type;
-        std::atomic<float>& drive;
-        std::atomic<float>& composite;
-        std::atomic<float>& spread;
-        std::atomic<float>& agc;
-        std::atomic<float>& outputGain;
-        std::atomic<float>& mix;
+        RawParameter bypass, band, cutoff, tone, type, drive, composite, spread, agc, outputGain, mix;
     };
 
     void applySettings (float inputLevel) noexcept;

@@ -362,4 +362,47 @@ TEST (BadAudio, SilenceAfterLoudInputHoldsNoSubnormals)
             EXPECT_NE (std::fpclassify (envelope), FP_SUBNORMAL);
     }
 }
+
+// A host may pass NaN as a parameter's normalised value, and the framework's range lets
+// it through to the raw value. Each parameter in turn: from the moment of the NaN, the
+// output is bit for bit that of the parameter moved to its default instead.
+TEST (BadAudio, NaNParameterFromTheHostReadsAsDefault)
+{
+    const Setting& setting = settings[5];
+    const int half = static_cast<int> (0.1 * setting.rate);
+    const auto input = music (2, 2 * half, setting.rate);
+
+    const ProcessorFixture listing;
+
+    for (const auto* parameter : listing.processor.getParameters())
+    {
+        const auto id = dynamic_cast<const juce::RangedAudioParameter&> (*parameter).paramID;
+        SCOPED_TRACE (id);
+
+        Instance faulty (setting), reference (setting);
+        auto withNaN = input, withDefault = input;
+        auto firstHalf = [&] (Instance& run, juce::AudioBuffer<float>& buffer)
+        {
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), 2, 0, half);
+            run.process (part, setting, -1);
+        };
+        firstHalf (faulty, withNaN);
+        firstHalf (reference, withDefault);
+
+        auto* nanParameter = faulty.fixture.processor.getParameterTree().getParameter (id);
+        nanParameter->setValueNotifyingHost (quietNaN);
+        ASSERT_TRUE (std::isnan (faulty.fixture.processor.getParameterTree().getRawParameterValue (id)->load()));
+        auto* defaultParameter = reference.fixture.processor.getParameterTree().getParameter (id);
+        defaultParameter->setValueNotifyingHost (defaultParameter->getDefaultValue());
+
+        juce::AudioBuffer<float> faultyPart (withNaN.getArrayOfWritePointers(), 2, half, half);
+        juce::AudioBuffer<float> referencePart (withDefault.getArrayOfWritePointers(), 2, half, half);
+        faulty.process (faultyPart, setting, -1);
+        reference.process (referencePart, setting, -1);
+
+        EXPECT_EQ (firstNonFiniteSample (withNaN, 0), -1);
+        EXPECT_EQ (largestDifference (withNaN, withDefault, 0), 0.0f);
+        expectRealtimeSafe (faulty, "NaN parameter");
+    }
+}
 } // namespace

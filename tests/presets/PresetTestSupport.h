@@ -2,6 +2,7 @@
 
 #include "BrazzleAudioProcessor.h"
 #include "presets/PresetManager.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,24 +25,6 @@ inline const std::vector<Setting> nonDefaultSettings {
     { "pm:composite", 0.618f },       { "pm:spread", -2.25f },        { "global:agc", 1.0f },
     { "global:outputGain", -7.5f },   { "global:mix", 0.42f },
 };
-
-inline juce::RangedAudioParameter& parameter (BrazzleAudioProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.getParameterTree().getParameter (id);
-    EXPECT_NE (p, nullptr) << id;
-    return *p;
-}
-
-inline void setPlain (BrazzleAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
-inline float plain (BrazzleAudioProcessor& processor, const juce::String& id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
-}
 
 inline void apply (BrazzleAudioProcessor& processor, const std::vector<Setting>& settings)
 {

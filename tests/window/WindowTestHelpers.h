@@ -4,6 +4,7 @@
 #include "BrazzleAudioProcessorEditor.h"
 #include "PresetBrowserComponent.h"
 #include "presets/PresetManager.h"
+#include "support/ParameterAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -97,23 +98,9 @@ inline void clearPresetFolders()
     juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quorvale").deleteRecursively();
 }
 
-inline juce::RangedAudioParameter& parameter (BrazzleAudioProcessor& processor, const juce::String& id)
-{
-    auto* p = processor.getParameterTree().getParameter (id);
-    EXPECT_NE (p, nullptr) << id;
-    return *p;
-}
-
-inline void setPlain (BrazzleAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
-inline float plain (BrazzleAudioProcessor& processor, const juce::String& id)
-{
-    return processor.getParameterTree().getRawParameterValue (id)->load();
-}
+using brazzle::test::parameter;
+using brazzle::test::plain;
+using brazzle::test::setPlain;
 
 /** A plug-in state document with the drive at a given value, as a preset file holds it. */
 inline juce::MemoryBlock presetContent (float drive)

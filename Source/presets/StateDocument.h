@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberText.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -170,19 +172,31 @@ struct StateDocument
         const bool startsWithDigits = juce::CharacterFunctions::isDigit (*p)
                                       || (*p == '.' && juce::CharacterFunctions::isDigit (p[1]));
 
-        return startsWithDigits && std::isfinite (text.getDoubleValue());
+        return startsWithDigits && std::isfinite (NumberText::read (text));
     }
 
     /** Every "value" of a restored state's children that is not a finite number is
         replaced by the current value of the parameter the child's "id" names, so that
         such a value leaves its parameter as it was. Children the parameter tree does
-        not know are left alone, as the tree leaves them. */
+        not know are left alone, as the tree leaves them. A value given as text is
+        replaced by the number it reads as, so that the parameter tree does not read
+        the text again with the framework's reader, which overflows on long exponents. */
     static void keepCurrentValuesForNonNumbers (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
     {
         for (auto child : restored)
         {
-            if (! child.hasProperty ("value") || isFiniteNumber (child.getProperty ("value")))
+            if (! child.hasProperty ("value"))
                 continue;
+
+            const auto value = child.getProperty ("value");
+
+            if (isFiniteNumber (value))
+            {
+                if (value.isString())
+                    child.setProperty ("value", NumberText::read (value.toString()), nullptr);
+
+                continue;
+            }
 
             if (auto* current = parameters.getRawParameterValue (child.getProperty ("id").toString()))
                 child.setProperty ("value", current->load(), nullptr);

@@ -178,9 +178,10 @@ struct StateDocument
     /** Every "value" of a restored state's children that is not a finite number is
         replaced by the current value of the parameter the child's "id" names, so that
         such a value leaves its parameter as it was. Children the parameter tree does
-        not know are left alone, as the tree leaves them. A value given as text is
-        replaced by the number it reads as, so that the parameter tree does not read
-        the text again with the framework's reader, which overflows on long exponents. */
+        not know are left alone, as the tree leaves them. Text with an exponent too long
+        for the framework's reader, which overflows on it, is replaced by the number it
+        reads as before the parameter tree reads it; all other text is kept as written,
+        so that a saved state still restores to the same bytes. */
     static void keepCurrentValuesForNonNumbers (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
     {
         for (auto child : restored)
@@ -192,8 +193,10 @@ struct StateDocument
 
             if (isFiniteNumber (value))
             {
-                if (value.isString())
-                    child.setProperty ("value", NumberText::read (value.toString()), nullptr);
+                const auto text = value.toString();
+
+                if (value.isString() && NumberText::withBoundedExponents (text) != text)
+                    child.setProperty ("value", NumberText::read (text), nullptr);
 
                 continue;
             }

@@ -38,6 +38,17 @@ BrazzleAudioProcessor* processor = nullptr;
 PresetBrowserComponent* browser = nullptr;
 PastingPlatform* platform = nullptr;
 
+/** True when the text has a tag that starts with the name; the framework's parser
+    allows white space between the '<' and the name. */
+bool mentionsElement (const juce::String& text, const juce::String& name)
+{
+    for (int i = text.indexOfChar ('<'); i >= 0; i = text.indexOfChar (i + 1, '<'))
+        if (text.substring (i + 1).trimStart().startsWithIgnoreCase (name))
+            return true;
+
+    return false;
+}
+
 juce::MemoryBlock saved()
 {
     juce::MemoryBlock block;
@@ -73,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // Text without the state's root element in it cannot be a state. (The fuzzer does
     // not parse the text itself: the framework's parser hangs on some of it.)
-    if (! text->containsIgnoreCase ("<" + processor->getParameterTree().state.getType().toString()))
+    if (! mentionsElement (*text, processor->getParameterTree().state.getType().toString()))
         require (saved() == before, "text that is no state changed the state");
 
     return 0;

@@ -78,25 +78,36 @@ mkdir -p "$work/home"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$app" > "$work/app.log" 2>&1 &
 app_pid=$!
 
-window=""
-for _ in $(seq 1 150); do
-    window=$(xdotool search --name '^Brazzle$' 2> /dev/null | head -n 1 || true)
-    [[ -n $window ]] && break
+# The framework may replace the first window it maps (a peer is recreated when the
+# window's style changes), and a slow build can be caught in between: look the window
+# up again whenever the one we hold may have gone, take the largest of those showing,
+# and read a geometry only as a whole.
+window="" X=0 Y=0 WIDTH=0 HEIGHT=0
+read_window() {
+    local id geometry best="" best_geometry="" best_area=-1
+    for id in $(xdotool search --onlyvisible --name '^Brazzle$' 2> /dev/null || true); do
+        geometry=$(xdotool getwindowgeometry --shell "$id" 2> /dev/null) || continue
+        eval "$geometry"
+        if ((WIDTH * HEIGHT > best_area)); then
+            best=$id best_geometry=$geometry best_area=$((WIDTH * HEIGHT))
+        fi
+    done
+    [[ -n $best ]] || return 1
+    eval "$best_geometry"
+    window=$best
+}
+
+# The window is created small and then sized to its content and centred.
+win_w=0 win_h=0
+for _ in $(seq 1 250); do
+    if read_window && ((WIDTH >= 911 && HEIGHT >= 459)); then
+        win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+        break
+    fi
     kill -0 "$app_pid" 2> /dev/null || fail_now "the application quit before showing its window"
     sleep 0.1
 done
 [[ -n $window ]] || fail_now "no window named Brazzle appeared"
-
-# The window is created small and then sized to its content and centred.
-win_w=0 win_h=0
-for _ in $(seq 1 100); do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    if ((WIDTH >= 911 && HEIGHT >= 459)); then
-        win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
-        break
-    fi
-    sleep 0.1
-done
 ((win_w > 0)) || fail_now "the window never grew to the editor's size (${WIDTH}x$HEIGHT)"
 sleep 1
 
@@ -151,7 +162,7 @@ click_at() {
 # still be on its way, so look again for a while.
 accent_red='$3 > 150 && $3 < 200 && $4 < 80 && $5 < 80'
 find_editor() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    read_window || return 1
     win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
     shot start
     local row column

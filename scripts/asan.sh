@@ -16,14 +16,14 @@ cmake --build "$build_dir"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The tools that load the built plug-ins through JUCE's hosting, and the standalone
-# application on a real X display, run without leak checking: the framework's bundled
-# LV2 host (lilv) never frees its world, and the X libraries the framework opens at run
-# time leave blocks behind that cannot be attributed once they are unloaded at exit.
-# Everything else, the soak and the fuzzers included, is leak-checked.
-hosted='^(host-check|render-matches-hosted-plugins|state-check|validate-vst3|validate-lv2|standalone-e2e)$'
-DISPLAY= ctest --test-dir "$build_dir" --output-on-failure --timeout 1200 -j2 -E "$hosted"
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" DISPLAY= \
-    ctest --test-dir "$build_dir" --output-on-failure --timeout 1200 -j2 -R "$hosted"
+# Every test runs with leak checking, the tools that host the built plug-ins and the
+# standalone application on a real X display included. The framework's bundled LV2 host
+# never frees the world it builds (the one suppression). The framework opens the X
+# libraries at run time and closes them at exit, which would leave what they still hold
+# unreachable and unattributable; loaded up front they stay mapped until the end, so
+# their blocks are judged like everyone else's.
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan-suppressions.txt"
+x_libraries="libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrender.so.1 libXrandr.so.2"
+LD_PRELOAD="$x_libraries" DISPLAY= ctest --test-dir "$build_dir" --output-on-failure --timeout 1200 -j2
 
 BRAZZLE_FUZZ_BUILD_DIR="$build_dir" scripts/fuzz.sh

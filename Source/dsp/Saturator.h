@@ -119,14 +119,19 @@ private:
     // The pass-through curve is level-neutral only as long as it is compensated by the
     // reciprocal of the drive: the compensation stays there while any channel in use
     // still sounds that curve, also while it fades out towards another one, and
-    // follows the drive's ramp step for step. The shaping curves, which bound their
-    // output, keep unity.
+    // follows the drive's ramp step for step. A channel with a switch to pass-through
+    // pending counts too: the switch completes even when the curve it leaves has been
+    // requested again meanwhile, and the driven signal would then fade in uncompensated
+    // until the next state. The shaping curves, which bound their output, keep unity.
     SampleType compensationTarget() const noexcept
     {
         bool passThroughSounds = requestedCurve == 0;
 
         for (int channel = 0; channel < juce::jmin (activeChannels, shapers.size()); ++channel)
-            passThroughSounds = passThroughSounds || shapers.getUnchecked (channel)->currentType == 0;
+        {
+            const auto* shaper = shapers.getUnchecked (channel);
+            passThroughSounds = passThroughSounds || shaper->currentType == 0 || shaper->nextType == 0;
+        }
 
         return passThroughSounds ? SampleType (1) / drive.getTargetValue() : SampleType (1);
     }

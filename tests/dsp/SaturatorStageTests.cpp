@@ -135,6 +135,43 @@ TEST (Saturator, PassThroughCompensationHoldsWhileThePassThroughSounds)
         ASSERT_LE (std::abs (buffer.getSample (0, n)), 1.0f) << n;
 }
 
+// Asking again for the curve in use does not cancel a switch to pass-through that is
+// under way: the switch completes and the driven signal fades in through the pass-through
+// curve. It must do so compensated, or 36 dB of drive reach the output unbounded until
+// the next state turns the fade back.
+TEST (Saturator, APendingSwitchToPassThroughIsCompensatedWhenTheOldCurveIsAskedForAgain)
+{
+    constexpr double sampleRate = 48000.0;
+    const float drive = juce::Decibels::decibelsToGain (36.0f);
+    Saturator saturator;
+    saturator.prepare (makeSpec (sampleRate, 4800, 1));
+    saturator.setState ({ drive, 0.0f, 1 });
+
+    // Out of the pass-through the shaper starts with and into the tape curve.
+    juce::AudioBuffer<float> buffer (1, 4800);
+    brazzle::test::fillWithSine (buffer, 440.0, sampleRate);
+    process (saturator, buffer);
+    ASSERT_EQ (saturator.shapers[0]->currentType, 1);
+
+    saturator.setState ({ drive, 0.0f, 0 });
+    buffer.setSize (1, 48);
+    brazzle::test::fillWithSine (buffer, 440.0, sampleRate);
+    process (saturator, buffer);
+
+    saturator.setState ({ drive, 0.0f, 1 });
+    ASSERT_EQ (saturator.shapers[0]->nextType, 0);
+    EXPECT_EQ (saturator.compensation.getTargetValue(), 1.0f / drive);
+
+    buffer.setSize (1, 4800);
+    brazzle::test::fillWithSine (buffer, 440.0, sampleRate, 0.5f);
+    process (saturator, buffer);
+
+    ASSERT_EQ (saturator.shapers[0]->currentType, 0);
+    EXPECT_LE (buffer.getMagnitude (0, 0, 4800), 1.0f);
+    // Once the pass-through has faded in it is level-neutral again.
+    EXPECT_NEAR (buffer.getMagnitude (0, 2400, 2400), 0.5f, 0.01f);
+}
+
 TEST (Saturator, CurveChangeAt192kHzFadesOver5760SamplesEachWay)
 {
     constexpr double sampleRate = 192000.0;

@@ -76,15 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! text.has_value())
         return -1;
 
-    const auto before = saved();
+    // Text without the state's root element in it cannot be a state. (The fuzzer does
+    // not parse the text itself: the framework's parser hangs on some of it.) Only such
+    // text needs the state from before the paste, which is costly to save.
+    const bool cannotBeAState = ! mentionsElement (*text, processor->getParameterTree().state.getType().toString());
+    const auto before = cannotBeAState ? saved() : juce::MemoryBlock();
+
     platform->clipboard = *text;
     browser->promptMenu();
 
     brazzle::fuzz::requireParametersInRange (*processor);
 
-    // Text without the state's root element in it cannot be a state. (The fuzzer does
-    // not parse the text itself: the framework's parser hangs on some of it.)
-    if (! mentionsElement (*text, processor->getParameterTree().state.getType().toString()))
+    if (cannotBeAState)
         require (saved() == before, "text that is no state changed the state");
 
     return 0;

@@ -134,9 +134,9 @@ struct StateDocument
     }
 
     /** True for text the framework's XML parser gets through: no recursion without
-        bound and no endless loop, which a processing instruction inside an element
-        followed by text sends it into. The XML declaration at the start is the one
-        instruction a state document has. */
+        bound, no endless loop, which a processing instruction inside an element
+        followed by text sends it into, and no reading beyond the end of the text. The
+        XML declaration at the start is the one instruction a state document has. */
     static bool isSafeToParse (const juce::String& text)
     {
         int tags = 0;
@@ -145,12 +145,36 @@ struct StateDocument
             if (*p == '<' && ++tags > maximumTagCount)
                 return false;
 
+        if (endsInsideHexadecimalReference (text))
+            return false;
+
         auto body = text.trimStart();
 
         if (body.startsWith ("<?xml"))
             body = body.fromFirstOccurrenceOf ("?>", false, false);
 
         return ! body.contains ("<?") && ! body.containsIgnoreCase ("<!DOCTYPE");
+    }
+
+    /** The framework's parser steps over the character that ends a hexadecimal
+        character reference ("&#x" and up to eight digits) whether or not it is the
+        ';' it expects: a reference cut short by the end of the text sends it past the
+        terminating zero. Everywhere else such a reference only loses a character, as
+        the framework has always read it, so only that one case is refused. */
+    static bool endsInsideHexadecimalReference (const juce::String& text)
+    {
+        for (int i = text.indexOfIgnoreCase ("&#x"); i >= 0; i = text.indexOfIgnoreCase (i + 3, "&#x"))
+        {
+            auto p = text.getCharPointer() + (i + 3);
+
+            for (int digits = 0; digits < 8 && juce::CharacterFunctions::getHexDigitValue (*p) >= 0; ++digits)
+                ++p;
+
+            if (p.isEmpty())
+                return true;
+        }
+
+        return false;
     }
 
     /** True when a stored parameter value is a number the parameter can take: text

@@ -356,6 +356,10 @@ TEST (PluginState, MalformedDocuments)
         const auto text = bytesOf (goodString.substring (0, rootEnd) + "<?pi x?> text" + goodString.substring (rootEnd));
         return container (0x21324356, static_cast<juce::uint32> (text.getSize()), text, true);
     }();
+    const auto endingInReference = [&] (const char* reference) {
+        const auto text = bytesOf (goodString.substring (0, rootEnd) + reference);
+        return container (0x21324356, static_cast<juce::uint32> (text.getSize()), text, true);
+    };
     const auto withDeclaration = [&] {
         const auto text = bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + goodString);
         return container (0x21324356, static_cast<juce::uint32> (text.getSize()), text, true);
@@ -437,6 +441,9 @@ TEST (PluginState, MalformedDocuments)
         { "a document type whose entity refers to itself", withDocumentType, unchanged },
         { "an instruction followed by text inside the root", withInstruction, unchanged },
         { "the XML declaration ahead of the root", withDeclaration, applied },
+        { "a character reference in a path", withBytesInPath ("/a/&#x42;.xml", 13), applied },
+        { "text that ends inside a character reference", endingInReference ("&#xd8"), unchanged },
+        { "text that ends after eight digits of a character reference", endingInReference ("&#X0000003c"), unchanged },
     };
 
     for (const auto& c : cases)

@@ -47,9 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max()))
         return 0;
 
+    const auto before = processor->getParameterTree().state;
     processor->setStateInformation (data, static_cast<int> (size));
     brazzle::fuzz::requireParametersInRange (*processor);
     brazzle::fuzz::requireVersionRewritten (*processor);
+
+    // A refused input leaves the very tree it found in place (a restore always swaps in
+    // a new one), so there is nothing new to save and check.
+    if (processor->getParameterTree().state == before)
+        return 0;
 
     // What the processor saves restores to itself, byte for byte.
     const auto first = saved (*processor);

@@ -2,8 +2,9 @@
 // an audio thread processes 64-sample blocks at 48 kHz, a host thread automates every
 // parameter between blocks, a state thread switches programs and restores saved states,
 // and the main thread runs the message loop that the parameter tree's timer needs.
-// Every output sample must be finite and bounded, and the resident memory must not
-// grow after the first minute of audio. Prints one summary line; exits non-zero on
+// Every output sample must be finite and bounded, and the memory in use (resident, or
+// the live heap under the address checker) must not grow after the first minute of
+// audio. Prints one summary line; exits non-zero on
 // any failure.
 //
 //   brazzle-soak [--seconds N] [--realtime]
@@ -22,6 +23,18 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define BRAZZLE_SOAK_ADDRESS_CHECKED 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && ! defined(BRAZZLE_SOAK_ADDRESS_CHECKED)
+ #define BRAZZLE_SOAK_ADDRESS_CHECKED 1
+#endif
+#if BRAZZLE_SOAK_ADDRESS_CHECKED
+ #include <sanitizer/allocator_interface.h>
+#endif
 
 namespace
 {
@@ -66,13 +79,24 @@ bool parse (int argc, char** argv, Options& options)
     return options.seconds > 0.0;
 }
 
-double residentBytes()
+// The memory whose growth counts. The address checker holds freed blocks back in a
+// quarantine of up to 256 MB and keeps shadow memory beside the heap, so there the
+// resident size grows for minutes without anything being kept; the blocks still in use
+// are what a drift would show in.
+#if BRAZZLE_SOAK_ADDRESS_CHECKED
+constexpr const char* memoryMeasure = "live heap";
+double memoryInUse() { return static_cast<double> (__sanitizer_get_current_allocated_bytes()); }
+#else
+constexpr const char* memoryMeasure = "RSS";
+
+double memoryInUse()
 {
     std::ifstream statm ("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return static_cast<double> (resident) * static_cast<double> (sysconf (_SC_PAGESIZE));
 }
+#endif
 
 void randomise (BrazzleAudioProcessor& processor, juce::Random& random)
 {
@@ -297,7 +321,7 @@ int soak (const Options& options)
     std::thread host ([&] { runHost (*processor, shared); });
     std::thread stateChanges ([&] { runStateChanges (*processor, shared, states); });
 
-    double firstMinuteBytes = -1.0, peakBytes = residentBytes(), nextSample = memorySampleSeconds;
+    double firstMinuteBytes = -1.0, peakBytes = memoryInUse(), nextSample = memorySampleSeconds;
 
     while (shared.running)
     {
@@ -308,13 +332,13 @@ int soak (const Options& options)
             continue;
 
         nextSample = (std::floor (position / memorySampleSeconds) + 1.0) * memorySampleSeconds;
-        const auto bytes = residentBytes();
+        const auto bytes = memoryInUse();
         peakBytes = std::max (peakBytes, bytes);
 
         if (position >= warmUpSeconds && firstMinuteBytes < 0.0)
             firstMinuteBytes = bytes;
         else if (firstMinuteBytes >= 0.0 && bytes > firstMinuteBytes + memoryAllowanceBytes)
-            shared.fail ("resident memory grew from " + juce::String (firstMinuteBytes / 1048576.0, 1) + " MB to "
+            shared.fail (juce::String (memoryMeasure) + " grew from " + juce::String (firstMinuteBytes / 1048576.0, 1) + " MB to "
                          + juce::String (bytes / 1048576.0, 1) + " MB");
     }
 
@@ -323,19 +347,19 @@ int soak (const Options& options)
     stateChanges.join();
 
     const auto wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
-    const auto finalBytes = residentBytes();
+    const auto finalBytes = memoryInUse();
     peakBytes = std::max (peakBytes, finalBytes);
 
     if (firstMinuteBytes >= 0.0 && finalBytes > firstMinuteBytes + memoryAllowanceBytes && ! shared.failed)
-        shared.fail ("resident memory grew to " + juce::String (finalBytes / 1048576.0, 1) + " MB");
+        shared.fail (juce::String (memoryMeasure) + " grew to " + juce::String (finalBytes / 1048576.0, 1) + " MB");
 
     processor.reset();
 
     std::printf ("soak: %.1f s of audio in %.1f s, %lld blocks, %lld program changes, %lld restores, %lld automation passes, "
-                 "peak output %.2f, RSS after first minute %s, peak %.1f MB, final %.1f MB: %s\n",
+                 "peak output %.2f, %s after first minute %s, peak %.1f MB, final %.1f MB: %s\n",
                  static_cast<double> (shared.blocksDone.load()) * blockSize / sampleRate, wallSeconds, shared.blocksDone.load(),
                  shared.programChanges.load(), shared.restores.load(), shared.automationPasses.load(),
-                 static_cast<double> (shared.peak.load()),
+                 static_cast<double> (shared.peak.load()), memoryMeasure,
                  firstMinuteBytes >= 0.0 ? (juce::String (firstMinuteBytes / 1048576.0, 1) + " MB").toRawUTF8() : "not reached",
                  peakBytes / 1048576.0, finalBytes / 1048576.0,
                  shared.failed ? ("FAIL, " + shared.failure).toRawUTF8() : "ok");

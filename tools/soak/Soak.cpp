@@ -4,8 +4,7 @@
 // and the main thread runs the message loop that the parameter tree's timer needs.
 // Every output sample must be finite and bounded, and the memory in use (resident, or
 // the live heap under the address checker) must not grow after the first minute of
-// audio. Prints one summary line; exits non-zero on
-// any failure.
+// audio. Prints one summary line; exits non-zero on any failure.
 //
 //   brazzle-soak [--seconds N] [--realtime]
 

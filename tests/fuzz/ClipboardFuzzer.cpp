@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -39,21 +40,49 @@ PresetBrowserComponent* browser = nullptr;
 PastingPlatform* platform = nullptr;
 
 /** True when the text has a tag that starts with the name; the framework's parser
-    allows white space between the '<' and the name. */
+    allows white space between the '<' and the name. One pass, without copies: this
+    runs for every input. */
 bool mentionsElement (const juce::String& text, const juce::String& name)
 {
-    for (int i = text.indexOfChar ('<'); i >= 0; i = text.indexOfChar (i + 1, '<'))
-        if (text.substring (i + 1).trimStart().startsWithIgnoreCase (name))
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        auto tag = p;
+
+        while (tag.isWhitespace())
+            ++tag;
+
+        if (tag.compareIgnoreCaseUpTo (name.getCharPointer(), name.length()) == 0)
             return true;
+    }
 
     return false;
 }
 
-juce::MemoryBlock saved()
+/** Counts every change to the state tree, its swap for another tree included. */
+struct StateChanges final : juce::ValueTree::Listener
 {
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
-    return block;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++count; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++count; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { ++count; }
+    void valueTreeRedirected (juce::ValueTree&) override { ++count; }
+
+    int count = 0;
+};
+
+StateChanges* stateChanges = nullptr;
+
+std::vector<float> parameterValues()
+{
+    std::vector<float> values;
+
+    for (auto* parameter : processor->getParameters())
+        values.push_back (parameter->getValue());
+
+    return values;
 }
 } // namespace
 
@@ -66,6 +95,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     auto owned = std::make_unique<PastingPlatform>();
     platform = owned.get();
     browser = new PresetBrowserComponent (*processor, std::move (owned));
+
+    stateChanges = new StateChanges();
+    processor->getParameterTree().state.addListener (stateChanges);
     return 0;
 }
 
@@ -77,10 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return -1;
 
     // Text without the state's root element in it cannot be a state. (The fuzzer does
-    // not parse the text itself: the framework's parser hangs on some of it.) Only such
-    // text needs the state from before the paste, which is costly to save.
+    // not parse the text itself: the framework's parser hangs on some of it.) Such text
+    // must leave the tree untouched and every parameter where it was.
     const bool cannotBeAState = ! mentionsElement (*text, processor->getParameterTree().state.getType().toString());
-    const auto before = cannotBeAState ? saved() : juce::MemoryBlock();
+    const auto changesBefore = stateChanges->count;
+    const auto valuesBefore = parameterValues();
 
     platform->clipboard = *text;
     browser->promptMenu();
@@ -88,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     brazzle::fuzz::requireParametersInRange (*processor);
 
     if (cannotBeAState)
-        require (saved() == before, "text that is no state changed the state");
+    {
+        require (stateChanges->count == changesBefore, "text that is no state changed the state");
+        require (parameterValues() == valuesBefore, "text that is no state changed a parameter");
+    }
 
     return 0;
 }

@@ -145,7 +145,7 @@ struct StateDocument
             if (*p == '<' && ++tags > maximumTagCount)
                 return false;
 
-        if (endsInsideHexadecimalReference (text))
+        if (endsInsideHexadecimalReference (text) || text.contains ("&<"))
             return false;
 
         auto body = text.trimStart();
@@ -160,7 +160,10 @@ struct StateDocument
         character reference ("&#x" and up to eight digits) whether or not it is the
         ';' it expects: a reference cut short by the end of the text sends it past the
         terminating zero. Everywhere else such a reference only loses a character, as
-        the framework has always read it, so only that one case is refused. */
+        the framework has always read it, so only that one case is refused.
+        The same happens at the ';' that ends an entity of unknown name: the parser
+        reads such an entity that begins with '<' as a document of its own, which ends
+        there. No XML has an '&' directly before a '<', so isSafeToParse refuses that. */
     static bool endsInsideHexadecimalReference (const juce::String& text)
     {
         for (int i = text.indexOfIgnoreCase ("&#x"); i >= 0; i = text.indexOfIgnoreCase (i + 3, "&#x"))

@@ -360,6 +360,11 @@ TEST (PluginState, MalformedDocuments)
         const auto text = bytesOf (goodString.substring (0, rootEnd) + reference);
         return container (0x21324356, static_cast<juce::uint32> (text.getSize()), text, true);
     };
+    // An unknown entity, read again as a document that ends inside a character reference.
+    const auto withTagAsEntity = [&] {
+        const auto text = bytesOf (goodString.substring (0, rootEnd) + "f&<P>d&#x44444;f" + goodString.substring (rootEnd));
+        return container (0x21324356, static_cast<juce::uint32> (text.getSize()), text, true);
+    }();
     const auto withDeclaration = [&] {
         const auto text = bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> " + goodString);
         return container (0x21324356, static_cast<juce::uint32> (text.getSize()), text, true);
@@ -444,6 +449,7 @@ TEST (PluginState, MalformedDocuments)
         { "a character reference in a path", withBytesInPath ("/a/&#x42;.xml", 13), applied },
         { "text that ends inside a character reference", endingInReference ("&#xd8"), unchanged },
         { "text that ends after eight digits of a character reference", endingInReference ("&#X0000003c"), unchanged },
+        { "an ampersand before a tag, read as an entity that ends inside a reference", withTagAsEntity, unchanged },
     };
 
     for (const auto& c : cases)

@@ -39,28 +39,6 @@ BrazzleAudioProcessor* processor = nullptr;
 PresetBrowserComponent* browser = nullptr;
 PastingPlatform* platform = nullptr;
 
-/** True when the text has a tag that starts with the name; the framework's parser
-    allows white space between the '<' and the name. One pass, without copies: this
-    runs for every input. */
-bool mentionsElement (const juce::String& text, const juce::String& name)
-{
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-
-        auto tag = p;
-
-        while (tag.isWhitespace())
-            ++tag;
-
-        if (tag.compareIgnoreCaseUpTo (name.getCharPointer(), name.length()) == 0)
-            return true;
-    }
-
-    return false;
-}
-
 /** Counts every change to the state tree, its swap for another tree included. */
 struct StateChanges final : juce::ValueTree::Listener
 {
@@ -108,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! text.has_value())
         return -1;
 
-    // Text without the state's root element in it cannot be a state. (The fuzzer does
-    // not parse the text itself: the framework's parser hangs on some of it.) Such text
-    // must leave the tree untouched and every parameter where it was.
-    const bool cannotBeAState = ! mentionsElement (*text, processor->getParameterTree().state.getType().toString());
+    // Text without the state's root name anywhere in it cannot be a state. (The fuzzer
+    // does not parse the text itself: the framework's parser hangs on some of it, and
+    // lets white space, comments and instructions stand between a '<' and the name.)
+    // Such text must leave the tree untouched and every parameter where it was.
+    const bool cannotBeAState = ! text->containsIgnoreCase (processor->getParameterTree().state.getType().toString());
     const auto changesBefore = stateChanges->count;
     const auto valuesBefore = parameterValues();
 

@@ -11,7 +11,8 @@ build_dir=${BRAZZLE_ASAN_BUILD_DIR:-build-asan}
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-      -DBRAZZLE_SANITIZE=address -DBRAZZLE_FUZZ=ON -DBRAZZLE_BUILD_BENCHMARKS=OFF >/dev/null
+      -DBRAZZLE_SANITIZE=address -DBRAZZLE_FUZZ=ON -DBRAZZLE_BUILD_BENCHMARKS=OFF \
+      -DBRAZZLE_BUILD_PLUGINS=ON -DBRAZZLE_BUILD_TESTS=ON -DBRAZZLE_BUILD_TOOLS=ON >/dev/null
 cmake --build "$build_dir"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"

@@ -136,7 +136,10 @@ struct StateDocument
     /** True for text the framework's XML parser gets through: no recursion without
         bound, no endless loop, which a processing instruction inside an element
         followed by text sends it into, and no reading beyond the end of the text. The
-        XML declaration at the start is the one instruction a state document has. */
+        XML declaration at the start is the one instruction a state document has.
+        An '&' directly before a '<' is refused too, which no XML has: the parser reads
+        such an entity as a document of its own, ending at the entity's ';', and that
+        document can end inside a character reference (see below). */
     static bool isSafeToParse (const juce::String& text)
     {
         int tags = 0;
@@ -160,10 +163,7 @@ struct StateDocument
         character reference ("&#x" and up to eight digits) whether or not it is the
         ';' it expects: a reference cut short by the end of the text sends it past the
         terminating zero. Everywhere else such a reference only loses a character, as
-        the framework has always read it, so only that one case is refused.
-        The same happens at the ';' that ends an entity of unknown name: the parser
-        reads such an entity that begins with '<' as a document of its own, which ends
-        there. No XML has an '&' directly before a '<', so isSafeToParse refuses that. */
+        the framework has always read it, so only that one case is refused. */
     static bool endsInsideHexadecimalReference (const juce::String& text)
     {
         for (int i = text.indexOfIgnoreCase ("&#x"); i >= 0; i = text.indexOfIgnoreCase (i + 3, "&#x"))

@@ -53,6 +53,15 @@ public:
         svf.reset();
     }
 
+    /** Ends the glides on their targets and takes the targets' coefficients. */
+    void settle() noexcept
+    {
+        frequency.snapToTarget();
+        q.snapToTarget();
+        gain.snapToTarget();
+        updateCoefficients();
+    }
+
     /** Advances frequency, Q and gain by one step and derives the section's settings
         from the new values. */
     void updateCoefficients() noexcept
@@ -203,6 +212,13 @@ public:
             channel->q.setTargetValue (q);
             channel->gain.setTargetValue (gain);
         }
+    }
+
+    /** Ends every channel's glide on the settings last handed over. */
+    void settle() noexcept
+    {
+        for (auto* channel : channels)
+            channel->settle();
     }
 
     template <typename ProcessContext>

@@ -33,6 +33,13 @@ public:
         countdown = 0;
     }
 
+    /** Lands on the target at once, ending any ramp under way. */
+    void snapToTarget() noexcept
+    {
+        current = target;
+        countdown = 0;
+    }
+
     /** Starts a new ramp from the current value, unless the target barely moves. */
     void setTargetValue (SampleType newTarget) noexcept
     {

@@ -61,6 +61,21 @@ public:
         compensation.setTargetValue (compensationTarget());
     }
 
+    /** Ends every ramp and curve fade on the last state's values, as if that state had
+        always been in force: for a stage that starts sounding again after its settings
+        moved on unheard. */
+    void settle() noexcept
+    {
+        drive.snapToTarget();
+        bias.reset();
+
+        for (auto* shaper : shapers)
+            shaper->settleOn (requestedCurve);
+
+        compensation.setTargetValue (compensationTarget());
+        compensation.snapToTarget();
+    }
+
     template <typename ProcessContext>
     void process (const ProcessContext& context) noexcept
     {

@@ -34,6 +34,13 @@ public:
             band->reset();
     }
 
+    /** Ends the bands' glides on their settings. */
+    void settle() noexcept
+    {
+        for (auto* band : bands)
+            band->settle();
+    }
+
     /** At 0 the lows are lifted and the highs cut by 6 dB with the mids 12 dB down; at
         0.5 the shelves are flat and the mids 6 dB down; at 1 the tilt is reversed and
         the mids are flat. */

@@ -159,6 +159,16 @@ public:
         }
     }
 
+    /** Sounds the curve at full level at once, ending any fade; for a shaper whose
+        output nobody heard while the settings moved on. */
+    void settleOn (int type) noexcept
+    {
+        jassert (type >= 0 && type < numCurves);
+        currentType = type;
+        nextType = -1;
+        fadeGain = SampleType (1);
+    }
+
     std::array<Curve, numCurves> curves = makeCurves();
     int currentType = 0;
     int nextType = -1;

@@ -113,6 +113,12 @@ int BrazzleAudioProcessor::oversamplingOrderFor (double sampleRate) noexcept
     return sampleRate < 100000.0 ? 1 : 0;
 }
 
+int BrazzleAudioProcessor::latencyFor (int oversamplerLatency, int order) noexcept
+{
+    jassert (order >= 0 && MainProcessor::pathDelaySamples % (1 << order) == 0);
+    return oversamplerLatency + (MainProcessor::pathDelaySamples >> order);
+}
+
 void BrazzleAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     const int channels = juce::jmin (getMainBusNumInputChannels(), getMainBusNumOutputChannels());
@@ -123,11 +129,14 @@ void BrazzleAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     preparedChannels = juce::jmax (1, channels);
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
 
+    // The oversampler delays its output by the fractional part that completes its
+    // latency to a whole sample, so that the latency the host compensates is exact.
     oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
         static_cast<size_t> (preparedChannels),
         static_cast<size_t> (order),
         juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-        false);
+        false,
+        true);
     oversampling->initProcessing (static_cast<size_t> (preparedBlockSize));
 
     const auto factor = static_cast<juce::uint32> (1 << order);
@@ -136,7 +145,7 @@ void BrazzleAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
                   static_cast<juce::uint32> (preparedChannels) };
     mainProcessor.prepare (chainSpec);
 
-    setLatencySamples (static_cast<int> (oversampling->getLatencyInSamples()));
+    setLatencySamples (latencyFor (static_cast<int> (std::lround (oversampling->getLatencyInSamples())), order));
 }
 
 void BrazzleAudioProcessor::releaseResources()

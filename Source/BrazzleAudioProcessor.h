@@ -22,6 +22,11 @@ public:
     /** Oversampling order (factor 2^k) used for a host sample rate. */
     static int oversamplingOrderFor (double sampleRate) noexcept;
 
+    /** The whole delay of the output against the input, dry and processed alike, in
+        host samples: the oversampler's latency (a whole number of samples) and the
+        shaping path's delay at the oversampled rate. */
+    static int latencyFor (int oversamplerLatency, int order) noexcept;
+
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

@@ -55,6 +55,16 @@ void MainProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     blendRamp.assign (spec.maximumBlockSize, 0.0f);
     maximumBlockSize = spec.maximumBlockSize;
 
+    for (auto* delay : { &inputDelay, &lowDelay, &highDelay })
+        delay->prepare (spec);
+
+    alignedBands.setSize (static_cast<int> (2 * spec.numChannels), static_cast<int> (spec.maximumBlockSize));
+    alignedBands.clear();
+    primingBuffer.setSize (static_cast<int> (spec.numChannels), pathDelaySamples);
+
+    // The paths start as they were left, on the glides the first block hands them.
+    pathsRunning.fill (true);
+
     for (auto* gain : { &bandPathGain, &fullPathGain })
     {
         gain->reset (rate, 0.01);
@@ -107,6 +117,9 @@ void MainProcessor::reset() noexcept
     highBandPath.reset();
     fullBandPath.reset();
     crossover.reset();
+
+    for (auto* delay : { &inputDelay, &lowDelay, &highDelay })
+        delay->reset();
 }
 
 bool MainProcessor::hasFiniteModulation() const noexcept
@@ -128,62 +141,142 @@ void MainProcessor::process (const juce::dsp::ProcessContextReplacing<float>& co
         processChunk (block.getSubBlock (start, juce::jmin (maximumBlockSize, numSamples - start)));
 }
 
+MainProcessor::ShapingPath& MainProcessor::path (size_t index) noexcept
+{
+    jassert (index < numPaths);
+    return index == lowPath ? lowBandPath : (index == highPath ? highBandPath : fullBandPath);
+}
+
 void MainProcessor::processChunk (const Block& chunk) noexcept
 {
     auto x = chunk;
+    const auto numChannels = x.getNumChannels();
     const auto numSamples = x.getNumSamples();
 
     follower.process (juce::dsp::AudioBlock<const float> (x));
     crossover.process (juce::dsp::ProcessContextReplacing<float> (x));
 
+    auto low = crossover.getSlice (lowSlice);
+    auto high = crossover.getSlice (highSlice);
     auto full = crossover.getSlice (fullSlice);
     auto result = crossover.getSlice (resultSlice);
+    const auto bandChannels = low.getNumChannels();
+    auto alignedLow = Block (alignedBands).getSubsetChannelBlock (0, bandChannels).getSubBlock (0, numSamples);
+    auto alignedHigh = Block (alignedBands).getSubsetChannelBlock (bandChannels, bandChannels).getSubBlock (0, numSamples);
 
     const bool bypassFading = bypassBlend.isSmoothing();
     pathsRun.fullBand = bypassFading || bypassBlend.getTargetValue() > 0.5f;
     pathsRun.band = bypassFading || bypassBlend.getTargetValue() < 0.5f;
 
+    const bool bandFading = bandBlend.isSmoothing();
+    const bool highBandTarget = static_cast<int> (bandBlend.getTargetValue()) == 1;
+    const std::array<bool, numPaths> running { pathsRun.band && (bandFading || ! highBandTarget),
+                                               pathsRun.band && (bandFading || highBandTarget),
+                                               pathsRun.fullBand };
+    const Wakes wakes { pathsRun.band && ! (pathsRunning[lowPath] || pathsRunning[highPath]),
+                        pathsRun.fullBand && ! pathsRunning[fullPath] };
+    wakeIdlePaths (running, numChannels);
+
     if (pathsRun.fullBand)
     {
-        const auto channels = juce::jmin (x.getNumChannels(), full.getNumChannels());
+        const auto channels = juce::jmin (numChannels, full.getNumChannels());
         const auto samples = juce::jmin (numSamples, full.getNumSamples());
         full.getSubsetChannelBlock (0, channels).getSubBlock (0, samples)
             .copyFrom (x.getSubsetChannelBlock (0, channels).getSubBlock (0, samples));
         fullBandPath.process (juce::dsp::ProcessContextReplacing<float> (full));
     }
 
-    if (pathsRun.band)
-        processBandStep (x);
+    // The delays run in every block, so that the signals they carry are never stale
+    // when a mode that needs them comes back. From here on x is the dry signal of the
+    // full-band mode.
+    inputDelay.process (juce::dsp::ProcessContextReplacing<float> (x));
+    lowDelay.process (juce::dsp::ProcessContextNonReplacing<float> (low, alignedLow));
+    highDelay.process (juce::dsp::ProcessContextNonReplacing<float> (high, alignedHigh));
 
-    if (autoGainEnabled)
-    {
-        const double compensation = curveType == 0 ? 1.0 : juce::Decibels::decibelsToGain (-0.5 * static_cast<double> (driveDecibels));
-        bandPathGain.setTargetValue (static_cast<float> (compensation));
-        fullPathGain.setTargetValue (static_cast<float> (compensation));
-        result.multiplyBy (bandPathGain);
-        full.multiplyBy (fullPathGain);
-    }
+    // While the modes fade, the band mode's dry signal is kept apart to fade with them.
+    const auto bandDry = pathsRun.fullBand ? alignedLow : x;
+
+    if (pathsRun.band)
+        processBandStep (alignedLow, alignedHigh, bandDry);
+
+    compensate (result, full, wakes);
 
     if (pathsRun.fullBand && ! pathsRun.band)
         result.copyFrom (full);
     else if (pathsRun.fullBand && pathsRun.band)
-        combineWithBypassFade (numSamples);
+        combineWithBypassFade (x, bandDry);
 
     dryGain.applyGain (x);
     wetGain.applyGain (result);
     x.add (result);
 }
 
-void MainProcessor::processBandStep (const Block& dry) noexcept
+void MainProcessor::compensate (const Block& result, const Block& full, Wakes wakes) noexcept
+{
+    const auto target = static_cast<float> (autoGainEnabled && curveType != 0
+                                                ? juce::Decibels::decibelsToGain (-0.5 * static_cast<double> (driveDecibels))
+                                                : 1.0);
+
+    // Switched off, compensation glides back to unity like any other change. A step
+    // that starts running again starts on the block's compensation, under a fade that
+    // has only just begun; one on its way out of a crossover fade keeps the
+    // compensation it was heard with, which would otherwise swell a heavily driven
+    // sound that is leaving as fast as the compensation lets go of it.
+    const bool towardsFullBand = bypassBlend.getTargetValue() > 0.5f;
+    const bool bypassFading = pathsRun.band && pathsRun.fullBand;
+
+    auto apply = [target] (juce::SmoothedValue<float>& gain, const Block& block, bool wakes, bool leaves)
+    {
+        if (wakes)
+            gain.setCurrentAndTargetValue (target);
+        else if (! leaves)
+            gain.setTargetValue (target);
+
+        if (gain.isSmoothing() || gain.getTargetValue() != 1.0f)
+            block.multiplyBy (gain);
+    };
+
+    if (pathsRun.band)
+        apply (bandPathGain, result, wakes.band, bypassFading && towardsFullBand);
+
+    if (pathsRun.fullBand)
+        apply (fullPathGain, full, wakes.fullBand, bypassFading && ! towardsFullBand);
+}
+
+void MainProcessor::wakeIdlePaths (const std::array<bool, numPaths>& running, size_t numChannels) noexcept
+{
+    const std::array<const qv::FixedDelay<float>*, numPaths> inputs { &lowDelay, &highDelay, &inputDelay };
+
+    for (size_t index = 0; index < numPaths; ++index)
+    {
+        if (running[index] && ! pathsRunning[index])
+        {
+            // A path that sat idle kept the history and the glides of the last time it
+            // ran, and its settings moved on unheard: it starts on this block's
+            // settings, from silence, and runs over its own delay's worth of its past
+            // input first. Its output then begins where a path that had never stopped
+            // would be, under a fade that has only just begun.
+            auto& idle = path (index);
+            toneFilter (idle).settle();
+            saturator (idle).settle();
+            allpass (idle).amount.snapToTarget();
+            idle.reset();
+
+            auto priming = Block (primingBuffer).getSubsetChannelBlock (0, numChannels);
+            priming.copyFrom (inputs[index]->getHistory().getSubsetChannelBlock (0, numChannels));
+            idle.process (juce::dsp::ProcessContextReplacing<float> (priming));
+        }
+
+        pathsRunning[index] = running[index];
+    }
+}
+
+void MainProcessor::processBandStep (const Block& alignedLow, const Block& alignedHigh, const Block& bandDry) noexcept
 {
     auto low = crossover.getSlice (lowSlice);
     auto high = crossover.getSlice (highSlice);
     auto result = crossover.getSlice (resultSlice);
     const auto numSamples = result.getNumSamples();
-
-    // From here on the dry signal is the recombined split, which carries the same
-    // phase shift as the processed bands.
-    dry.replaceWithSumOf (low, high);
 
     if (bandBlend.isSmoothing())
     {
@@ -193,28 +286,33 @@ void MainProcessor::processBandStep (const Block& dry) noexcept
             ramp[n] = bandBlend.getNextValue();
 
         result.clear();
-        addWithRamp (result, low, ramp);
+        addWithRamp (result, alignedLow, ramp);
         lowBandPath.process (juce::dsp::ProcessContextReplacing<float> (low));
         addWithComplementOfRamp (result, low, ramp);
-        addWithComplementOfRamp (result, high, ramp);
+        addWithComplementOfRamp (result, alignedHigh, ramp);
         highBandPath.process (juce::dsp::ProcessContextReplacing<float> (high));
         addWithRamp (result, high, ramp);
-        return;
+    }
+    else if (static_cast<int> (bandBlend.getTargetValue()) == 1)
+    {
+        highBandPath.process (juce::dsp::ProcessContextReplacing<float> (high));
+        result.replaceWithSumOf (high, alignedLow);
+    }
+    else
+    {
+        lowBandPath.process (juce::dsp::ProcessContextReplacing<float> (low));
+        result.replaceWithSumOf (alignedHigh, low);
     }
 
-    if (static_cast<int> (bandBlend.getTargetValue()) == 1)
-        highBandPath.process (juce::dsp::ProcessContextReplacing<float> (high));
-    else
-        lowBandPath.process (juce::dsp::ProcessContextReplacing<float> (low));
-
-    high.add (low);
-    result.copyFrom (high);
+    // The recombined split: the same phase shift as the processed bands.
+    bandDry.replaceWithSumOf (alignedLow, alignedHigh);
 }
 
-void MainProcessor::combineWithBypassFade (size_t numSamples) noexcept
+void MainProcessor::combineWithBypassFade (const Block& dry, const Block& bandDry) noexcept
 {
     auto full = crossover.getSlice (fullSlice);
     auto result = crossover.getSlice (resultSlice);
+    const auto numSamples = result.getNumSamples();
 
     // The fade's values live on the stack, a bounded piece at a time.
     constexpr size_t pieceSize = 256;
@@ -234,6 +332,17 @@ void MainProcessor::combineWithBypassFade (size_t numSamples) noexcept
 
             for (size_t n = 0; n < length; ++n)
                 out[n] = processed[n] * fade[n] + out[n] * (1.0f - fade[n]);
+        }
+
+        // The dry signal fades between the raw input and the recombined split with the
+        // same values, so that switching the crossover does not step it either.
+        for (size_t channel = 0; channel < juce::jmin (dry.getNumChannels(), bandDry.getNumChannels()); ++channel)
+        {
+            auto* out = dry.getChannelPointer (channel) + start;
+            const auto* split = bandDry.getChannelPointer (channel) + start;
+
+            for (size_t n = 0; n < length; ++n)
+                out[n] = out[n] * fade[n] + split[n] * (1.0f - fade[n]);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/DCBlocker.h"
 #include "dsp/FirstOrderAllpassCascade.h"
+#include "dsp/FixedDelay.h"
 #include "dsp/LinkwitzRileyFilters.h"
 #include "dsp/PoleSmoothedValue.h"
 #include "dsp/ProcessorParallel.h"
@@ -10,6 +11,7 @@
 #include "dsp/SignalFollowerModulator.h"
 #include "dsp/ToneFilter.h"
 
+#include <array>
 #include <vector>
 
 /** The whole signal chain at the oversampled rate: the signal follower, the low-band,
@@ -19,6 +21,10 @@
     The owner sets the members' targets once per block and then calls process. The
     follower is declared ahead of the paths so that the paths' subscriptions to it are
     destroyed first.
+
+    Every signal that bypasses a shaping path (the untouched band, and the dry signal
+    in both crossover modes) is delayed by the path's own delay, so that processed and
+    unprocessed signals meet in time for every mix, band and crossover setting.
 */
 class MainProcessor
 {
@@ -41,6 +47,10 @@ public:
         resultSlice = 2,
         fullSlice = 3
     };
+
+    /** A shaping path's delay at the chain's rate: its allpass sections at rest are one
+        sample each, and its other filters are minimum phase. */
+    static constexpr int pathDelaySamples = qv::FirstOrderAllpassCascade<float>::numSections;
 
     /** The members' settings derived from one reading of the parameters. */
     struct Settings
@@ -104,6 +114,9 @@ public:
     juce::SmoothedValue<float> bandBlend { 0.0f };
     qv::PoleSmoothedValue<float> dryGain { 8.0f, 0.0f };
     qv::PoleSmoothedValue<float> wetGain { 8.0f, 1.0f };
+    qv::FixedDelay<float> inputDelay { pathDelaySamples };
+    qv::FixedDelay<float> lowDelay { pathDelaySamples };
+    qv::FixedDelay<float> highDelay { pathDelaySamples };
 
     /** Which of the paths ran in the last block, for the owner's tests and meters. */
     struct PathsRun
@@ -115,11 +128,39 @@ public:
     PathsRun getPathsRunInLastBlock() const noexcept { return pathsRun; }
 
 private:
-    void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
-    void processBandStep (const juce::dsp::AudioBlock<float>& dry) noexcept;
-    void combineWithBypassFade (size_t numSamples) noexcept;
+    using Block = juce::dsp::AudioBlock<float>;
+
+    /** The paths in the order lowBandPath, highBandPath, fullBandPath. */
+    enum PathIndex : size_t
+    {
+        lowPath = 0,
+        highPath = 1,
+        fullPath = 2,
+        numPaths = 3
+    };
+
+    /** Which steps start running in a block after not running in the one before. */
+    struct Wakes
+    {
+        bool band = false;
+        bool fullBand = false;
+    };
+
+    void processChunk (const Block& block) noexcept;
+    void compensate (const Block& result, const Block& full, Wakes wakes) noexcept;
+    void wakeIdlePaths (const std::array<bool, numPaths>& running, size_t numChannels) noexcept;
+    void processBandStep (const Block& alignedLow, const Block& alignedHigh, const Block& bandDry) noexcept;
+    void combineWithBypassFade (const Block& dry, const Block& bandDry) noexcept;
+
+    ShapingPath& path (size_t index) noexcept;
 
     size_t maximumBlockSize = 0;
     PathsRun pathsRun;
+    std::array<bool, numPaths> pathsRunning {};
     Settings settings;
+
+    /** The two bands delayed like the paths, and the last input of a path that starts
+        again, both sized in prepare. */
+    juce::AudioBuffer<float> alignedBands;
+    juce::AudioBuffer<float> primingBuffer;
 };

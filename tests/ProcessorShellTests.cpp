@@ -133,33 +133,31 @@ TEST (ProcessorShell, OversamplingOrderFollowsTheSampleRate)
     }
 }
 
-TEST (ProcessorShell, LatencyIsTheOversamplersAndNotifiesOnlyOnChange)
+// The latency is the oversampler's, made a whole number of samples, plus the shaping
+// path's 32 samples at the oversampled rate; the host hears of it only when it changes.
+TEST (ProcessorShell, LatencyIsTheOversamplersAndThePathsAndNotifiesOnlyOnChange)
 {
     BrazzleAudioProcessor processor;
     LatencyCounter counter;
     processor.addListener (&counter);
 
-    processor.prepareToPlay (192000.0, 256);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (counter.latencyChanges, 0);
+    const struct
+    {
+        double rate;
+        int latency, changes;
+    } cases[] = { { 192000.0, 32, 1 }, { 96000.0, 19, 2 }, { 44100.0, 13, 3 }, { 48000.0, 13, 3 }, { 44100.0, 13, 3 } };
 
-    processor.prepareToPlay (96000.0, 256);
-    const int twice = processor.getLatencySamples();
-    processor.prepareToPlay (44100.0, 256);
-    const int fourTimes = processor.getLatencySamples();
-    EXPECT_GT (twice, 0);
-    EXPECT_GT (fourTimes, twice);
-    EXPECT_EQ (counter.latencyChanges, 2);
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (c.rate, 256);
+        EXPECT_EQ (processor.getLatencySamples(), c.latency) << c.rate;
+        EXPECT_EQ (counter.latencyChanges, c.changes) << c.rate;
 
-    for (int i = 0; i < 3; ++i)
-        processor.prepareToPlay (44100.0, 256);
-
-    EXPECT_EQ (processor.getLatencySamples(), fourTimes);
-    EXPECT_EQ (counter.latencyChanges, 2);
-
-    juce::dsp::Oversampling<float> reference (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
-    reference.initProcessing (256);
-    EXPECT_EQ (fourTimes, static_cast<int> (reference.getLatencyInSamples()));
+        const auto order = static_cast<size_t> (BrazzleAudioProcessor::oversamplingOrderFor (c.rate));
+        juce::dsp::Oversampling<float> reference (2, order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
+        reference.initProcessing (256);
+        EXPECT_EQ (c.latency, static_cast<int> (std::lround (reference.getLatencyInSamples())) + (32 >> order)) << c.rate;
+    }
 
     processor.removeListener (&counter);
 }
@@ -180,7 +178,7 @@ TEST (ProcessorShell, MonoLayoutPreparesOneChannel)
 
 // With the crossover bypassed and the mix fully dry, the output is the input after
 // the oversampler's round trip: a sine in the passband comes out at full level and
-// lines up best at the reported latency.
+// lines up best at the reported latency, to the sample.
 TEST (ProcessorShell, ProcessingCarriesTheReportedLatency)
 {
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
@@ -209,7 +207,7 @@ TEST (ProcessorShell, ProcessingCarriesTheReportedLatency)
         int bestDelay = -1;
         double bestError = 1.0e9;
 
-        for (int delay = 0; delay < 16; ++delay)
+        for (int delay = 0; delay < 64; ++delay)
         {
             double error = 0.0;
             for (int n = measured; n < length; ++n)
@@ -221,7 +219,7 @@ TEST (ProcessorShell, ProcessingCarriesTheReportedLatency)
             }
         }
 
-        EXPECT_NEAR (bestDelay, latency, 1) << rate;
+        EXPECT_EQ (bestDelay, latency) << rate;
         EXPECT_NEAR (output.getRMSLevel (0, measured, length - measured),
                      input.getRMSLevel (0, measured, length - measured), 0.01) << rate;
     }

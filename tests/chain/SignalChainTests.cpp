@@ -24,16 +24,22 @@ juce::AudioBuffer<float> render (std::map<juce::String, float> settings, const j
     return output;
 }
 
-// The input through an oversampler like the processor's and back, with nothing between.
+// The input through an oversampler like the processor's and back, with nothing between
+// but the shaping path's delay at the oversampled rate.
 juce::AudioBuffer<float> oversamplerRoundTrip (const juce::AudioBuffer<float>& input, double rate, int blockSize)
 {
-    const auto order = static_cast<size_t> (BrazzleAudioProcessor::oversamplingOrderFor (rate));
-    juce::dsp::Oversampling<float> oversampler (static_cast<size_t> (input.getNumChannels()), order,
-                                                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
+    const auto order = BrazzleAudioProcessor::oversamplingOrderFor (rate);
+    juce::dsp::Oversampling<float> oversampler (static_cast<size_t> (input.getNumChannels()), static_cast<size_t> (order),
+                                                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
     oversampler.initProcessing (static_cast<size_t> (blockSize));
 
-    juce::AudioBuffer<float> output;
-    output.makeCopyOf (input);
+    const int pathDelay = MainProcessor::pathDelaySamples >> order;
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    output.clear();
+
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        output.copyFrom (ch, pathDelay, input, ch, 0, input.getNumSamples() - pathDelay);
+
     juce::dsp::AudioBlock<float> whole (output);
 
     for (int start = 0; start < output.getNumSamples(); start += blockSize)
@@ -254,24 +260,37 @@ TEST (SignalChain, AutoGainCompensationFollowsCurveAndDrive)
 
     for (const auto& c : cases)
     {
-        ProcessorFixture fixture ({ { "global:agc", 1.0f }, { "saturator:type", c.curve }, { "saturator:drive", c.drive } });
-        fixture.prepare (48000.0, 256);
-        auto buffer = sine (2, 256, 300.0, 48000.0);
-        fixture.process (buffer);
-        auto& chain = fixture.processor.getMainProcessor();
-        EXPECT_EQ (chain.bandPathGain.getTargetValue(), c.gain) << c.curve << " " << c.drive;
-        EXPECT_EQ (chain.fullPathGain.getTargetValue(), c.gain) << c.curve << " " << c.drive;
+        for (const float bypass : { 0.0f, 1.0f })
+        {
+            ProcessorFixture fixture ({ { "global:agc", 1.0f }, { "saturator:type", c.curve }, { "saturator:drive", c.drive },
+                                        { "crossover:bypass", bypass } });
+            fixture.prepare (48000.0, 256);
+            auto buffer = sine (2, 256 * 20, 300.0, 48000.0);
+            fixture.process (buffer);
+            auto& chain = fixture.processor.getMainProcessor();
+            const auto& gain = bypass > 0.5f ? chain.fullPathGain : chain.bandPathGain;
+            EXPECT_EQ (gain.getTargetValue(), c.gain) << c.curve << " " << c.drive << " bypass " << bypass;
+            EXPECT_EQ (gain.getCurrentValue(), c.gain) << c.curve << " " << c.drive << " bypass " << bypass;
+        }
     }
 
-    // Switched off, the gains stay where they were until compensation returns.
+    // Switched off, the gain glides back to unity over 10 ms, as it glides to any other
+    // value, instead of jumping there.
     ProcessorFixture fixture ({ { "global:agc", 1.0f }, { "saturator:type", 1.0f }, { "saturator:drive", 20.0f } });
     fixture.prepare (48000.0, 256);
     auto buffer = sine (2, 256 * 40, 300.0, 48000.0);
     fixture.process (buffer);
     fixture.set ("global:agc", 0.0f);
     fixture.set ("saturator:drive", 0.0f);
+
+    auto block = sine (2, 256, 300.0, 48000.0);
+    fixture.process (block);
+    const auto& gain = fixture.processor.getMainProcessor().bandPathGain;
+    EXPECT_GT (gain.getCurrentValue(), 0.316227766f);
+    EXPECT_LT (gain.getCurrentValue(), 1.0f);
+
     fixture.process (buffer);
-    EXPECT_NEAR (fixture.processor.getMainProcessor().bandPathGain.getCurrentValue(), 0.316227766f, 1.0e-6f);
+    EXPECT_EQ (gain.getCurrentValue(), 1.0f);
 }
 
 TEST (SignalChain, PhaseAmountAndSpreadSetTheAllpassAndTheFollowerDelays)

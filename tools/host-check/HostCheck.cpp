@@ -5,8 +5,6 @@
 
 #include "PluginHost.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <iostream>
 
 namespace
@@ -78,15 +76,6 @@ juce::String fourCharacters (juce::int32 code)
 }
 
 
-int expectedLatency (double sampleRate)
-{
-    const int order = sampleRate < 50000.0 ? 2 : (sampleRate < 100000.0 ? 1 : 0);
-    juce::dsp::Oversampling<float> reference (2, static_cast<size_t> (order),
-                                              juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
-    reference.initProcessing (512);
-    return static_cast<int> (reference.getLatencyInSamples());
-}
-
 void checkLayouts (Checker& check, juce::AudioPluginInstance& plugin, PluginKind kind)
 {
     using Set = juce::AudioChannelSet;
@@ -140,7 +129,7 @@ void checkLatencies (Checker& check, juce::AudioPluginInstance& plugin)
         plugin.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-        check.expectEqual (plugin.getLatencySamples(), expectedLatency (rate),
+        check.expectEqual (plugin.getLatencySamples(), brazzle::tools::PluginHost::expectedLatency (rate),
                            "latency at " + juce::String (rate, 0) + " Hz (samples)");
         plugin.releaseResources();
     }

@@ -1,5 +1,8 @@
 #include "PluginHost.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
 #include <cstdlib>
 
 namespace brazzle::tools
@@ -7,6 +10,15 @@ namespace brazzle::tools
 juce::String toString (PluginKind kind)
 {
     return kind == PluginKind::vst3 ? "VST3" : "LV2";
+}
+
+int PluginHost::expectedLatency (double sampleRate)
+{
+    const int order = sampleRate < 50000.0 ? 2 : (sampleRate < 100000.0 ? 1 : 0);
+    juce::dsp::Oversampling<float> reference (2, static_cast<size_t> (order),
+                                              juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
+    reference.initProcessing (512);
+    return static_cast<int> (std::lround (reference.getLatencyInSamples())) + (32 >> order);
 }
 
 PluginHost::PluginHost()

@@ -38,6 +38,12 @@ public:
         (JUCE's scheme, not a legacy index), LV2 makes it a URI below the plug-in's own. */
     static juce::String hostIdentifier (PluginKind kind, const juce::String& parameterId);
 
+    /** The latency the plug-in must report at a rate, worked out on the host's side:
+        the oversampler it promises (4x below 50 kHz, 2x below 100 kHz, else none),
+        built here the same way and made a whole number of samples, plus the shaping
+        path's 32 samples at the oversampled rate. */
+    static int expectedLatency (double sampleRate);
+
     /** The hosted parameter with the plug-in's string ID, or nullptr. */
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
                                                          PluginKind kind,

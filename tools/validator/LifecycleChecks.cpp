@@ -61,7 +61,7 @@ void LifecycleChecks::run()
 void LifecycleChecks::checkLatencyAndTail (juce::AudioPluginInstance& plugin)
 {
     // LV2 reports latency through an output port that the host reads after a block.
-    const auto expected = ValidationContext::expectedLatency (rate);
+    const auto expected = tools::PluginHost::expectedLatency (rate);
     const bool latencyOk = ValidationContext::settleUntil (plugin, blockSize, [&] { return plugin.getLatencySamples() == expected; });
     ctx.expect (latencyOk, "latency", juce::String (plugin.getLatencySamples()) + " samples at 44100 Hz (expected "
                                           + juce::String (expected) + ")");

@@ -146,7 +146,7 @@ void ProcessingChecks::checkRateChangeWithoutRelease()
     auto random = ctx.randomFor ("rate change without release");
     const auto latencyAt = [&] (double rate)
     {
-        const auto expected = ValidationContext::expectedLatency (rate);
+        const auto expected = tools::PluginHost::expectedLatency (rate);
         ValidationContext::settleUntil (*plugin, blockSize, [&] { return plugin->getLatencySamples() == expected; });
         return plugin->getLatencySamples();
     };
@@ -173,11 +173,11 @@ void ProcessingChecks::checkRateChangeWithoutRelease()
     }
     const auto latencyAfter = latencyAt (96000.0);
 
-    ctx.expect (before.isClean() && after.isClean() && latencyBefore == ValidationContext::expectedLatency (44100.0)
-                    && latencyAfter == ValidationContext::expectedLatency (96000.0),
+    ctx.expect (before.isClean() && after.isClean() && latencyBefore == tools::PluginHost::expectedLatency (44100.0)
+                    && latencyAfter == tools::PluginHost::expectedLatency (96000.0),
                 "rate change without release",
                 "44100 Hz: latency " + juce::String (latencyBefore) + ", " + before.describe() + "; then 96000 Hz: latency "
-                    + juce::String (latencyAfter) + " (expected " + juce::String (ValidationContext::expectedLatency (96000.0))
+                    + juce::String (latencyAfter) + " (expected " + juce::String (tools::PluginHost::expectedLatency (96000.0))
                     + "), " + after.describe());
 }
 

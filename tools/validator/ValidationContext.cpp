@@ -2,7 +2,6 @@
 
 #include "ParameterTable.h"
 
-#include <juce_dsp/juce_dsp.h>
 
 namespace brazzle::validator
 {
@@ -120,14 +119,5 @@ juce::String ValidationContext::describeValues (const std::vector<float>& values
         parts.add (juce::String (v, 4));
 
     return "[" + parts.joinIntoString (" ") + "]";
-}
-
-int ValidationContext::expectedLatency (double sampleRate)
-{
-    const int order = sampleRate < 50000.0 ? 2 : (sampleRate < 100000.0 ? 1 : 0);
-    juce::dsp::Oversampling<float> reference (2, static_cast<size_t> (order),
-                                              juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false);
-    reference.initProcessing (512);
-    return static_cast<int> (reference.getLatencyInSamples());
 }
 } // namespace brazzle::validator

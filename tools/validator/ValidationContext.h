@@ -67,9 +67,6 @@ public:
     void expect (bool ok, const juce::String& check, const juce::String& detail) { report.expect (ok, formatName, check, detail); }
     void note (const juce::String& text) { report.note (text); }
 
-    /** The latency the plug-in must report at a rate: its oversampler's, built here the same way. */
-    static int expectedLatency (double sampleRate);
-
 private:
     tools::PluginHost& host;
     tools::PluginKind kind;

@@ -1,15 +1,18 @@
-// Processes a fixed number of stereo frames at 48 kHz in 512-sample blocks with
-// everything active, for instruction counting under callgrind:
-//   valgrind --tool=callgrind brazzle-process-frames 48000
+// Processes a fixed number of stereo frames at 48 kHz in 512-sample blocks, with
+// everything active or (with "default" as the second argument) at the default
+// settings, for instruction counting under callgrind:
+//   valgrind --tool=callgrind brazzle-process-frames 48000 [default]
 // Two runs of different lengths give the cost per frame without the set-up.
 
 #include "BrazzleAudioProcessor.h"
 
 #include <cstdlib>
+#include <cstring>
 
 int main (int argc, char* argv[])
 {
     const int frames = argc > 1 ? std::atoi (argv[1]) : 48000;
+    const bool defaults = argc > 2 && std::strcmp (argv[2], "default") == 0;
     constexpr int blockSize = 512;
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -22,6 +25,9 @@ int main (int argc, char* argv[])
 
     for (const auto& [id, value] : settings)
     {
+        if (defaults)
+            break;
+
         auto* parameter = processor.getParameterTree().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }

@@ -137,34 +137,33 @@ struct Switch
 
 TEST (Switches, NoStepNoBurstNoDip)
 {
-    const auto tape24 = std::map<juce::String, float> { { "saturator:type", 1.0f }, { "saturator:drive", 24.0f } };
-    const auto with = [] (std::map<juce::String, float> base, std::map<juce::String, float> more)
+    using Values = std::map<juce::String, float>;
+    const auto with = [] (Values base, const Values& more)
     {
         for (const auto& [id, value] : more)
             base[id] = value;
         return parameters (base);
     };
 
+    const Values tape24 { { "saturator:type", 1.0f }, { "saturator:drive", 24.0f } };
+    const Values tape12 { { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } };
+    const Values tube12 { { "saturator:type", 2.0f }, { "saturator:drive", 12.0f } };
+    const Values halfMix { { "global:mix", 0.5f } };
+    const Values bypassed { { "crossover:bypass", 1.0f } }, highBand { { "crossover:band", 1.0f } };
+
     const Switch switches[] = {
         { "auto gain on to off at TAPE 24 dB", with (tape24, { { "global:agc", 1.0f } }), with (tape24, { { "global:agc", 0.0f } }), true },
         { "auto gain off to on at TAPE 24 dB", with (tape24, { { "global:agc", 0.0f } }), with (tape24, { { "global:agc", 1.0f } }), true },
-        { "crossover bypassed at mix 50%", parameters ({ { "global:mix", 0.5f } }), parameters ({ { "global:mix", 0.5f }, { "crossover:bypass", 1.0f } }), true },
-        { "crossover back at mix 50%", parameters ({ { "global:mix", 0.5f }, { "crossover:bypass", 1.0f } }), parameters ({ { "global:mix", 0.5f } }), true },
-        { "first switch to full band at TAPE 12 dB", parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }),
-          parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f }, { "crossover:bypass", 1.0f } }), true },
-        { "crossover back at TAPE 12 dB", parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f }, { "crossover:bypass", 1.0f } }),
-          parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }), true },
-        { "high band at TAPE 12 dB", parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }),
-          parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f }, { "crossover:band", 1.0f } }), true },
-        { "low band again at TUBE 12 dB", parameters ({ { "saturator:type", 2.0f }, { "saturator:drive", 12.0f }, { "crossover:band", 1.0f } }),
-          parameters ({ { "saturator:type", 2.0f }, { "saturator:drive", 12.0f } }), true },
-        { "crossover back after a while at TAPE 12 dB", parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f }, { "crossover:bypass", 1.0f } }),
-          parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }), true, parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }) },
-        { "low band back after a while at TAPE 12 dB", parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f }, { "crossover:band", 1.0f } }),
-          parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }), true, parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }) },
-        { "curve PASS to TAPE at 12 dB", parameters ({ { "saturator:drive", 12.0f } }), parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }), false },
-        { "curve TAPE to TUBE at 12 dB", parameters ({ { "saturator:type", 1.0f }, { "saturator:drive", 12.0f } }),
-          parameters ({ { "saturator:type", 2.0f }, { "saturator:drive", 12.0f } }), false },
+        { "crossover bypassed at mix 50%", with (halfMix, {}), with (halfMix, bypassed), true },
+        { "crossover back at mix 50%", with (halfMix, bypassed), with (halfMix, {}), true },
+        { "first switch to full band at TAPE 12 dB", with (tape12, {}), with (tape12, bypassed), true },
+        { "crossover back at TAPE 12 dB", with (tape12, bypassed), with (tape12, {}), true },
+        { "high band at TAPE 12 dB", with (tape12, {}), with (tape12, highBand), true },
+        { "low band again at TUBE 12 dB", with (tube12, highBand), with (tube12, {}), true },
+        { "crossover back after a while at TAPE 12 dB", with (tape12, bypassed), with (tape12, {}), true, with (tape12, {}) },
+        { "low band back after a while at TAPE 12 dB", with (tape12, highBand), with (tape12, {}), true, with (tape12, {}) },
+        { "curve PASS to TAPE at 12 dB", with (tape12, { { "saturator:type", 0.0f } }), with (tape12, {}), false },
+        { "curve TAPE to TUBE at 12 dB", with (tape12, {}), with (tube12, {}), false },
         { "preset Guitars/Fuzz to Vocals/Air", preset ("Guitars/Fuzz"), preset ("Vocals/Air"), false },
         { "preset Drums/Punch to Default", preset ("Drums/Punch"), preset ("Default"), false },
         { "preset Bass/Fat to Guitars/Crunch", preset ("Bass/Fat"), preset ("Guitars/Crunch"), false },

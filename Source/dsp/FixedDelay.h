@@ -25,8 +25,6 @@ public:
         jassert (delayInSamples > 0);
     }
 
-    int getDelay() const noexcept { return static_cast<int> (delay); }
-
     /** Sizes the history for the channels and clears it. */
     void prepare (const juce::dsp::ProcessSpec& spec)
     {

@@ -9,8 +9,8 @@
 
 namespace
 {
-// Program changes closer together than this to a state restore are ignored: hosts
-// tend to follow a restore with a program change of their own.
+// Program changes this close to a host's state restore are ignored: hosts tend to
+// follow a restore with a program change of their own.
 constexpr juce::uint32 programChangeGuardMs = 201;
 
 // +80 dBFS: far above anything a host carries, yet with the largest drive, tone boost
@@ -361,7 +361,7 @@ int BrazzleAudioProcessor::getCurrentProgram()
 
 void BrazzleAudioProcessor::setCurrentProgram (int index)
 {
-    if (millisecondClock() - lastStateLoadMs < programChangeGuardMs)
+    if (millisecondClock() - lastHostRestoreMs < programChangeGuardMs)
         return;
 
     if (! juce::isPositiveAndBelow (index, presetFiles.size()) || index == currentProgram)
@@ -373,7 +373,7 @@ void BrazzleAudioProcessor::setCurrentProgram (int index)
     if (! qv::StateDocument::readPresetFile (file, content))
         return;
 
-    setStateInformation (content.getData(), static_cast<int> (content.getSize()));
+    restoreState (content.getData(), static_cast<int> (content.getSize()));
 
     // Also for content that was not a usable state: the program is taken as selected.
     parameters.state.setProperty ("presetPath", file.getFullPathName(), nullptr);
@@ -414,8 +414,14 @@ void BrazzleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrazzleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Armed whether or not the data turns out usable: the host meant it as a restore.
+    lastHostRestoreMs = millisecondClock();
+    restoreState (data, sizeInBytes);
+}
+
+void BrazzleAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = qv::StateDocument::read (data, sizeInBytes);
-    lastStateLoadMs = millisecondClock();
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;

@@ -53,7 +53,14 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The host's restore: besides loading the state it keeps program changes away
+        for a moment, since hosts tend to follow a restore with a program change of
+        their own that would overwrite what was just restored. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Loads a state document as the plug-in's own action (a program, a paste): the
+        next program change the host sends is taken at once. */
+    void restoreState (const void* data, int sizeInBytes);
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
@@ -113,7 +120,7 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     juce::Array<juce::File> presetFiles;
     int currentProgram = 0;
-    juce::uint32 lastStateLoadMs = 0;
+    juce::uint32 lastHostRestoreMs = 0;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     MainProcessor mainProcessor;
 

@@ -235,7 +235,7 @@ void PresetBrowserComponent::pasteState()
     // text the XML parser cannot get through (deep nesting, stray instructions) away
     // from it, and ignores what is not a state.
     const auto state = qv::StateDocument::wrapText (platform->getTextFromClipboard());
-    audioProcessor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    audioProcessor.restoreState (state.getData(), static_cast<int> (state.getSize()));
 }
 
 void PresetBrowserComponent::savePreset()

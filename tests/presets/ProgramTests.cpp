@@ -100,8 +100,8 @@ TEST (Programs, SelectingAProgramLoadsItsFileAndKeepsTheSkin)
     }
 }
 
-// A program change within 200 ms of any state restore, a program load included and
-// whether or not the restored data was usable, is ignored.
+// A program change within 200 ms of a host's state restore, whether or not the
+// restored data was usable, is ignored; a program load does not hold off the next one.
 TEST (Programs, ChangesCloseToARestoreAreIgnored)
 {
     const auto usable = presetDocument (presetA);
@@ -121,7 +121,8 @@ TEST (Programs, ChangesCloseToARestoreAreIgnored)
         { "250 ms later", 50000, 50250, &usable, true },
         { "150 ms after unusable data", 50000, 50150, &unusable, false },
         { "250 ms after unusable data", 50000, 50250, &unusable, true },
-        { "150 ms after loading another program", 50000, 50150, nullptr, false },
+        { "same millisecond as loading another program", 50000, 50000, nullptr, true },
+        { "150 ms after loading another program", 50000, 50150, nullptr, true },
         { "250 ms after loading another program", 50000, 50250, nullptr, true },
         { "250 ms later across the counter's wrap", 0xffffff00u, 0xffffff00u + 250u, &usable, true },
         { "150 ms later across the counter's wrap", 0xffffffa0u, 0xffffffa0u + 150u, &usable, false },
@@ -147,6 +148,31 @@ TEST (Programs, ChangesCloseToARestoreAreIgnored)
         EXPECT_EQ (processor.getCurrentProgram() == 1, c.loads) << c.what;
         EXPECT_EQ (snapshot (processor), c.loads ? snapshotAfter (presetB) : before) << c.what;
     }
+}
+
+// A host that reopens a session restores its state and may then send the program it
+// saved; choices the user makes after that, however quick, all land.
+TEST (Programs, QuickSuccessionsEndOnTheLastProgramChosen)
+{
+    ThreePresets presets;
+    BrazzleAudioProcessor processor;
+    ManualClock clock (processor);
+
+    restore (processor, presetDocument (presetC));
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (snapshot (processor), snapshotAfter (presetC)) << "the restore is kept";
+
+    clock.now += 250;
+
+    for (const int index : { 1, 2, 0 })
+    {
+        processor.setCurrentProgram (index);
+        clock.now += 50;
+    }
+
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (snapshot (processor), snapshotAfter (presetA));
+    EXPECT_EQ (presetPath (processor), presets.a.getFullPathName());
 }
 
 TEST (Programs, TheCurrentIndexIsNotReloaded)

@@ -7,8 +7,31 @@
 #include "presets/SemVer.h"
 #include "presets/StateDocument.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
+// The framework's threads are detached: its message thread, told to stop when the last
+// instance goes, can still be on its way out through this library's code when the
+// host unloads the library right after deleting that instance, and then it runs into
+// unmapped memory. Hosts do exactly that (an LV2 host closes the library with its last
+// instance), so the library stays loaded until the process ends.
+void keepThisLibraryLoaded()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    static const bool kept = []
+    {
+        Dl_info info {};
+
+        return dladdr (reinterpret_cast<void*> (&keepThisLibraryLoaded), &info) != 0 && info.dli_fname != nullptr
+               && dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    juce::ignoreUnused (kept);
+   #endif
+}
+
 // Program changes this close to a host's state restore are ignored: hosts tend to
 // follow a restore with a program change of their own.
 constexpr juce::uint32 programChangeGuardMs = 201;
@@ -54,6 +77,8 @@ BrazzleAudioProcessor::BrazzleAudioProcessor()
       raw ((PluginParameters::attachParameters (parameters), parameters)),
       millisecondClock ([] { return juce::Time::getMillisecondCounter(); })
 {
+    keepThisLibraryLoaded();
+
     for (auto* path : { &mainProcessor.lowBandPath, &mainProcessor.highBandPath, &mainProcessor.fullBandPath })
         MainProcessor::allpass (*path).subscriptions.add (
             new qv::ModulationSubscription<float> (followerSourceId, &mainProcessor.follower));
@@ -146,6 +171,20 @@ void BrazzleAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     mainProcessor.prepare (chainSpec);
 
     setLatencySamples (latencyFor (static_cast<int> (std::lround (oversampling->getLatencyInSamples())), order));
+    announceParameterValuesToLv2Host();
+}
+
+void BrazzleAudioProcessor::announceParameterValuesToLv2Host()
+{
+    // The framework's LV2 wrapper sends the host a parameter's value only when it
+    // changes, and leaves a host's request for the values unanswered, so hosts showed
+    // every parameter at 0. Reported as changed, every value goes out with the next
+    // block. Other wrappers would take the report for the user's edit.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void BrazzleAudioProcessor::releaseResources()
@@ -374,6 +413,7 @@ void BrazzleAudioProcessor::setCurrentProgram (int index)
         return;
 
     restoreState (content.getData(), static_cast<int> (content.getSize()));
+    announceParameterValuesToLv2Host();
 
     // Also for content that was not a usable state: the program is taken as selected.
     parameters.state.setProperty ("presetPath", file.getFullPathName(), nullptr);
@@ -417,6 +457,7 @@ void BrazzleAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // Armed whether or not the data turns out usable: the host meant it as a restore.
     lastHostRestoreMs = millisecondClock();
     restoreState (data, sizeInBytes);
+    announceParameterValuesToLv2Host();
 }
 
 void BrazzleAudioProcessor::restoreState (const void* data, int sizeInBytes)

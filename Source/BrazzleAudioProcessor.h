@@ -114,6 +114,7 @@ private:
         RawParameter bypass, band, cutoff, tone, type, drive, composite, spread, agc, outputGain, mix;
     };
 
+    void announceParameterValuesToLv2Host();
     void applySettings (float inputLevel) noexcept;
     void processChunk (juce::dsp::AudioBlock<float> block) noexcept;
 

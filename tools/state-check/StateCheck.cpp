@@ -1,11 +1,12 @@
 // Loads the built VST3 and LV2 through JUCE's hosting and checks what a project and a
 // preset library rely on: state saved by one instance restores into a fresh one byte
 // for byte and makes exactly the same sound, and a program change made through the
-// host loads that preset file. The plug-ins run with a temporary HOME whose factory
+// host loads that preset. The plug-ins run with a temporary HOME whose factory
 // preset folder holds a few of the factory presets. Exits non-zero on any mismatch.
 
 #include "PluginHost.h"
 
+#include <dlfcn.h>
 #include <iostream>
 #include <map>
 
@@ -16,8 +17,8 @@ using brazzle::tools::PluginKind;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// The plug-in ignores a program change within 200 ms of a state restore, and hosts
-// restore state when they create an instance.
+// The plug-in ignores a program change within 200 ms of a host's state restore, and
+// some hosts restore state when they create an instance.
 constexpr int programChangeGuardMs = 250;
 
 // The plug-in's parameters in host order.
@@ -283,37 +284,14 @@ void expectPreset (Checker& check, juce::AudioPluginInstance& plugin, PluginKind
 
     check.expect (matching == static_cast<int> (std::size (parameterIds)),
                   "after selecting " + name + ": " + juce::String (matching) + " of 11 parameters hold the preset's values");
-    check.expect (contains (document, "presetPath=\"" + preset.getFullPathName() + "\""),
-                  "the saved state names " + name + " as the loaded preset");
-}
-
-/** JUCE's LV2 wrapper writes the program list into the bundle's manifest when the
-    bundle is built, from the presets of whoever built it; selecting entry i then asks
-    the plug-in for its program i as it finds the folders at that moment. A copy of
-    the bundle gets its manifest written again, here, so that it lists the presets of
-    the temporary home. */
-juce::File bundleListingThesePrograms (const juce::File& bundle, const juce::File& helper, const juce::File& scratch,
-                                        Checker& check)
-{
-    const auto copy = scratch.getChildFile ("lv2-programs").getChildFile (bundle.getFileName());
-    const auto library = bundle.findChildFiles (juce::File::findFiles, false, "*.so");
-
-    if (library.isEmpty() || ! bundle.copyDirectoryTo (copy))
-    {
-        check.expect (false, "copy of the LV2 bundle in " + copy.getFullPathName());
-        return {};
-    }
-
-    juce::ChildProcess writer;
-    const bool written = writer.start (juce::StringArray { helper.getFullPathName(),
-                                                           copy.getChildFile (library.getFirst().getFileName()).getFullPathName() })
-                         && writer.waitForProcessToFinish (60000) && writer.getExitCode() == 0;
-    check.expect (written, "the LV2 manifest written again for the presets at hand");
-    return written ? copy : juce::File();
+    // A VST3 program is the file; an LV2 preset carries the file's state in the bundle.
+    if (kind == PluginKind::vst3)
+        check.expect (contains (document, "presetPath=\"" + preset.getFullPathName() + "\""),
+                      "the saved state names " + name + " as the loaded preset");
 }
 
 void checkProgramChange (Checker& check, brazzle::tools::PluginHost& host, PluginKind kind, const juce::File& bundle,
-                         const juce::File& factory)
+                         const juce::File& homeFactory, const juce::File& allFactory)
 {
     auto plugin = load (host, kind, bundle, check);
 
@@ -323,69 +301,65 @@ void checkProgramChange (Checker& check, brazzle::tools::PluginHost& host, Plugi
     process (*plugin, silence (blockSize));
     settle();
 
-    juce::StringArray listed, expected (programPresets, static_cast<int> (std::size (programPresets)));
+    juce::StringArray listed, expected;
 
     for (int i = 0; i < plugin->getNumPrograms(); ++i)
         listed.add (plugin->getProgramName (i));
 
-    // LV2 hosts list presets in an order of their own; each entry still names the
-    // program it selects.
+    // A VST3 lists the programs the plug-in finds in the user's folders, in its order;
+    // an LV2 bundle carries every factory preset, and LV2 hosts list them in an order
+    // of their own.
     auto listedInOrder = listed;
 
-    if (kind == PluginKind::lv2)
+    if (kind == PluginKind::vst3)
     {
+        expected = juce::StringArray (programPresets, static_cast<int> (std::size (programPresets)));
+    }
+    else
+    {
+        for (const auto& file : allFactory.findChildFiles (juce::File::findFiles, true, "*.xml"))
+            expected.add (file.getRelativePathFrom (allFactory).upToLastOccurrenceOf (".", false, false));
+
         listedInOrder.sort (false);
         expected.sort (false);
     }
 
     check.expect (listedInOrder == expected, "the host lists the programs " + listed.joinIntoString (", "));
 
-    for (const int index : { 1, 3, 0 })
+    juce::Thread::sleep (programChangeGuardMs);
+
+    // Then in quick succession, as a producer clicks through a menu: each one lands.
+    for (const auto* name : { "Bass/Fat", "Drums/Punch", "Default" })
     {
-        if (index >= listed.size())
+        const int index = listed.indexOf (name);
+
+        if (index < 0)
             continue;
 
-        juce::Thread::sleep (programChangeGuardMs);
         plugin->setCurrentProgram (index);
         settle();
         process (*plugin, silence (blockSize));
         settle();
 
-        expectPreset (check, *plugin, kind, factory.getChildFile (listed[index] + ".xml"), listed[index]);
+        const auto folder = kind == PluginKind::vst3 ? homeFactory : allFactory;
+        expectPreset (check, *plugin, kind, folder.getChildFile (juce::String (name) + ".xml"), name);
     }
 }
 
-int checkPlugin (brazzle::tools::PluginHost& host, PluginKind kind, const juce::File& bundle, const juce::File& factory,
-                 const juce::File& lv2Helper, const juce::File& scratch)
+int checkPlugin (brazzle::tools::PluginHost& host, PluginKind kind, const juce::File& bundle,
+                 const juce::File& homeFactory, const juce::File& allFactory)
 {
     Checker check;
     std::cout << toString (kind) << ": " << bundle.getFullPathName() << "\n";
     checkStateRoundTrip (check, host, kind, bundle);
-
-    if (kind == PluginKind::vst3)
-    {
-        checkProgramChange (check, host, kind, bundle, factory);
-    }
-    else if (lv2Helper.existsAsFile())
-    {
-        // A world of its own, so that the copy is not taken for the bundle loaded above.
-        brazzle::tools::PluginHost programHost;
-
-        if (const auto copy = bundleListingThesePrograms (bundle, lv2Helper, scratch, check); copy.isDirectory())
-            checkProgramChange (check, programHost, kind, copy, factory);
-    }
-    else
-    {
-        std::cout << "        program change through LV2 not checked: no --lv2-helper to list the programs\n";
-    }
-
+    checkProgramChange (check, host, kind, bundle, homeFactory, allFactory);
     return check.failures;
 }
 
 void printUsage()
 {
     std::cout << "usage: brazzle-state-check --presets FACTORY_FOLDER [--vst3 PATH/Brazzle.vst3]\n"
-                 "                           [--lv2 PATH/Brazzle.lv2 [--lv2-helper PATH/juce_lv2_helper]]\n";
+                 "                           [--lv2 PATH/Brazzle.lv2]\n";
 }
 } // namespace
 
@@ -394,7 +368,7 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
 
     std::vector<std::pair<PluginKind, juce::File>> targets;
-    juce::File presets, lv2Helper;
+    juce::File presets;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (int i = 1; i < argc; ++i)
@@ -405,8 +379,6 @@ int main (int argc, char* argv[])
             targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2, cwd.getChildFile (argv[++i]));
         else if (arg == "--presets" && i + 1 < argc)
             presets = cwd.getChildFile (argv[++i]);
-        else if (arg == "--lv2-helper" && i + 1 < argc)
-            lv2Helper = cwd.getChildFile (argv[++i]);
         else
         {
             printUsage();
@@ -445,7 +417,22 @@ int main (int argc, char* argv[])
         brazzle::tools::PluginHost host;
 
         for (const auto& [kind, bundle] : targets)
-            failures += checkPlugin (host, kind, bundle, factory, lv2Helper, home.getFile());
+            failures += checkPlugin (host, kind, bundle, factory, presets);
+    }
+
+    // The framework's message thread may still be leaving the plug-in's code when the
+    // host has deleted the last instance; a library unloaded then crashes the host.
+    for (const auto& [kind, bundle] : targets)
+    {
+        const auto library = kind == PluginKind::vst3 ? bundle.getChildFile ("Contents/x86_64-linux/Brazzle.so")
+                                                      : bundle.getChildFile ("libBrazzle.so");
+        auto* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD);
+        std::cout << (handle != nullptr ? "  ok    " : "  FAIL  ") << toString (kind)
+                  << ": the library stays loaded after the host has let it go\n";
+        failures += handle != nullptr ? 0 : 1;
+
+        if (handle != nullptr)
+            dlclose (handle);
     }
 
     setenv ("HOME", realHome.toRawUTF8(), 1);

@@ -18,7 +18,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # headless editor checks and LV2 hosting tools
-  xvfb xdotool imagemagick x11-utils jalv lilv-utils
+  xvfb xdotool imagemagick x11-utils jalv jackd2 lilv-utils liblilv-dev sordi
   # re-rendering the artwork and converting the fonts (tools/artwork)
   python3-cairo python3-pil python3-fonttools fontforge python3-fontforge fontconfig
 )

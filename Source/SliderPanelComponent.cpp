@@ -144,8 +144,17 @@ juce::Label& SliderPanelComponent::getAmountLabel (int index) noexcept
     return *amountLabels[index];
 }
 
-void SliderPanelComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void SliderPanelComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
+    // The skin is a property of the root; the parameters' children change far more often.
+    if (tree == valueTreeState.state)
+        setButtonImages();
+}
+
+void SliderPanelComponent::valueTreeRedirected (juce::ValueTree&)
+{
+    // A restored state replaces the whole tree and reports no property, though it may
+    // carry the other skin.
     setButtonImages();
 }
 

@@ -25,7 +25,22 @@ StepSlider::StepSlider (juce::AudioProcessorValueTreeState& tree)
     nextButton->onClick = [this] { step (true); };
     previousButton->onClick = [this] { step (false); };
 
-    stateChanged();
+    // The name follows the parameter, not the tree: a restored state sets the
+    // parameters from a new tree that already holds their values, so no property of
+    // the tree changes.
+    auto* type = valueTreeState.getParameter (PluginParameters::saturatorType);
+    jassert (type != nullptr);
+
+    if (type != nullptr)
+    {
+        typeAttachment = std::make_unique<juce::ParameterAttachment> (*type, [this, type] (float)
+        {
+            typeLabel.setText (type->getCurrentValueAsText(), juce::dontSendNotification);
+        });
+        typeAttachment->sendInitialUpdate();
+    }
+
+    setButtonImages();
 
     addAndMakeVisible (typeLabel);
     addAndMakeVisible (*nextButton);
@@ -55,18 +70,22 @@ void StepSlider::resized()
     typeLabel.setBounds (0, nextHeight, width, height - nextHeight - previousHeight);
 }
 
-void StepSlider::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void StepSlider::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
-    stateChanged();
+    // The skin is a property of the root; the parameters' children change far more often.
+    if (tree == valueTreeState.state)
+        setButtonImages();
 }
 
-void StepSlider::stateChanged()
+void StepSlider::valueTreeRedirected (juce::ValueTree&)
 {
-    if (auto* type = valueTreeState.getParameter (PluginParameters::saturatorType))
-        typeLabel.setText (type->getCurrentValueAsText(), juce::dontSendNotification);
-    else
-        jassertfalse;
+    // A restored state replaces the whole tree and reports no property, though it may
+    // carry the other skin.
+    setButtonImages();
+}
 
+void StepSlider::setButtonImages()
+{
     const bool dark = BrazzleLookAndFeel::isDarkSkin (valueTreeState.state);
 
     const auto upNormal = dark ? drawableFrom (BinaryData::chevron_up_dark_png, BinaryData::chevron_up_dark_pngSize)

@@ -5,8 +5,8 @@
 /** The curve selector: the current curve's name between an up and a down arrow,
     stepping "saturator:type" with wrap-around.
 
-    It is not a framework slider. The name and the arrow images follow the parameter
-    tree's state, so a step shows once the tree reports the new value.
+    It is not a framework slider. The name follows the parameter and the arrow images
+    follow the skin in the parameter tree's state.
 */
 class StepSlider : public juce::Component,
                    private juce::ValueTree::Listener
@@ -20,13 +20,15 @@ public:
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
 
-    void stateChanged();
+    void setButtonImages();
     void step (bool up);
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     std::unique_ptr<juce::DrawableButton> nextButton, previousButton;
     juce::Label typeLabel;
+    std::unique_ptr<juce::ParameterAttachment> typeAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSlider)
 };

@@ -106,6 +106,43 @@ int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::
 
     return count;
 }
+
+/** The smallest rectangle around every pixel that differs between two images of one size. */
+juce::Rectangle<int> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+
+    return area;
+}
+
+/** The name the curve selector shows. */
+juce::String curveName (BrazzleAudioProcessorEditor& window)
+{
+    for (auto* child : window.getSliderPanel().getChildren())
+        if (auto* selector = dynamic_cast<StepSlider*> (child))
+            for (auto* part : selector->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (part))
+                    return label->getText();
+
+    ADD_FAILURE() << "no curve selector";
+    return {};
+}
+
+/** Puts one window's animated parts in the frame another window's show: the waves and
+    the particles move on at every paint, so two windows only match from one frame. */
+void showSameAnimationFrame (BrazzleAudioProcessorEditor& from, BrazzleAudioProcessorEditor& to)
+{
+    auto& source = from.getGraphContainer();
+    auto& target = to.getGraphContainer();
+    target.waveAnimation.waves = source.waveAnimation.waves;
+    target.waveAnimation.levelSmoother = source.waveAnimation.levelSmoother;
+    target.xyPad.particles = source.xyPad.particles;
+}
 } // namespace
 
 TEST_F (EditorWindow, OpensAtItsFixedSizeWithEveryPartInPlace)
@@ -325,6 +362,89 @@ TEST_F (EditorWindow, FollowsAStateRestoredWithTheOtherSkin)
     processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
     EXPECT_TRUE (lookAndFeel().darkSkin);
+}
+
+TEST_F (EditorWindow, LooksLikeAFreshWindowAfterAnyRestore)
+{
+    struct Look
+    {
+        bool dark;
+        float curve, toggles, drive;
+    };
+
+    const Look lightPass { false, 0.0f, 0.0f, 3.0f };
+    const Look darkLog { true, 4.0f, 1.0f, 27.0f };
+
+    struct Case
+    {
+        const char* label;
+        Look before, restored;
+        bool pasted;
+    };
+
+    const Case cases[] = {
+        { "host restores dark LOG over light PASS", lightPass, darkLog, false },
+        { "host restores light PASS over dark LOG", darkLog, lightPass, false },
+        { "paste of dark LOG over light PASS", lightPass, darkLog, true },
+        { "paste of light PASS over dark LOG", darkLog, lightPass, true },
+    };
+
+    const auto setLook = [] (BrazzleAudioProcessor& target, const Look& look)
+    {
+        target.getParameterTree().state.setProperty ("darkMode", look.dark, nullptr);
+        setPlain (target, PluginParameters::saturatorType, look.curve);
+        setPlain (target, PluginParameters::crossoverBypass, look.toggles);
+        setPlain (target, PluginParameters::globalAgc, look.toggles);
+        setPlain (target, PluginParameters::saturatorDrive, look.drive);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        editor.reset();
+        processor = makeProcessor();
+        setLook (*processor, c.before);
+        auto& window = open();
+        dispatchMessages();
+
+        // Painted once before the restore, so that whatever a paint caches is of the old state.
+        renderWindow (window);
+
+        auto source = makeProcessor();
+        setLook (*source, c.restored);
+        juce::MemoryBlock state;
+        source->getStateInformation (state);
+
+        if (c.pasted)
+        {
+            const auto log = std::make_shared<FakePlatform::Log>();
+            PresetBrowserComponent copier (*source, std::make_unique<FakePlatform> (log));
+            PresetBrowserComponent paster (*processor, std::make_unique<FakePlatform> (log));
+            log->menuResults = { PresetBrowserComponent::copyToClipboard, PresetBrowserComponent::pasteFromClipboard };
+            copier.buttonClicked (&copier.getButton (PresetBrowserComponent::nameButton));
+            paster.buttonClicked (&paster.getButton (PresetBrowserComponent::nameButton));
+        }
+        else
+        {
+            processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+
+        dispatchMessages();
+        ASSERT_EQ (plain (*processor, PluginParameters::saturatorType), c.restored.curve);
+
+        auto reference = makeProcessor();
+        reference->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const auto fresh = openEditor (*reference);
+        dispatchMessages();
+
+        showSameAnimationFrame (brazzleEditor (fresh), window);
+        const auto expected = renderWindow (*fresh);
+        const auto shown = renderWindow (window);
+
+        const auto differing = differingPixels (shown, expected);
+        EXPECT_TRUE (differing.isEmpty()) << "pixels differ within " << differing.toString();
+        EXPECT_EQ (curveName (window), PluginParameters::curveToText (c.restored.curve));
+    }
 }
 
 TEST_F (EditorWindow, ReopenedEditorShowsTheSavedSkin)

@@ -46,6 +46,14 @@ public:
 };
 
 constexpr int numberOfCommands = 3;
+
+// The library lists only ".xml" files, and not every save dialog adds the extension to
+// a typed name. It is appended rather than swapped in, so that a name with a dot in it
+// keeps all of itself.
+juce::File withPresetExtension (const juce::File& chosen)
+{
+    return chosen.hasFileExtension ("xml") ? chosen : chosen.getSiblingFile (chosen.getFileName() + ".xml");
+}
 } // namespace
 
 PresetBrowserComponent::PresetBrowserComponent (BrazzleAudioProcessor& processor, std::unique_ptr<Platform> platformToUse)
@@ -255,8 +263,8 @@ void PresetBrowserComponent::savePreset()
     if (! startFolder.isDirectory() && startFolder.createDirectory().failed())
         startFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    if (const auto file = platform->chooseFileToSave ("Save as...", startFolder, "*.xml"))
-        writePresetFile (*file, content);
+    if (const auto chosen = platform->chooseFileToSave ("Save as...", startFolder, "*.xml"))
+        writePresetFile (withPresetExtension (*chosen), content);
 }
 
 void PresetBrowserComponent::writePresetFile (const juce::File& file, const juce::MemoryBlock& content)

@@ -389,6 +389,71 @@ TEST_F (PresetBrowser, SaveWritesTheStateWithoutTheSkinAndRescans)
     EXPECT_EQ (describe (log->menusShown.back()), withCommands ({ "1 00.ALPHA", "2 01.BRAVO", "3 02.DELTA" }));
 }
 
+TEST_F (PresetBrowser, SaveAddsTheExtensionToANameTypedWithoutIt)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+
+    const Case cases[] = {
+        { "My Test", "My Test.xml" },
+        { "Mine.xml", "Mine.xml" },
+        { "Loud.XML", "Loud.XML" },
+        { "Warm.Xml", "Warm.Xml" },
+        { "Take 1.2", "Take 1.2.xml" },
+        { "Notes.xml.txt", "Notes.xml.txt.xml" },
+        { "Bass/Fat", "Bass/Fat.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        clearPresetFolders();
+        open();
+        setPlain (*processor, "saturator:drive", 19.0f);
+
+        log->fileToChoose = userRoot().getChildFile (c.typed);
+        choose (PresetBrowserComponent::saveAs);
+
+        const auto written = userRoot().getChildFile (c.written);
+        const auto saved = decodeStateFile (written);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_FLOAT_EQ (storedDrive (*saved), 19.0f);
+        EXPECT_EQ (userRoot().findChildFiles (juce::File::findFiles, true), juce::Array<juce::File> { written })
+            << "nothing is written under the name as typed";
+        EXPECT_TRUE (log->alerts.empty());
+    }
+}
+
+TEST_F (PresetBrowser, PresetSavedWithoutTheExtensionIsListedInItsPlaceAndLoads)
+{
+    writePreset (userRoot(), "Alpha", 3.0f);
+    writePreset (userRoot(), "Zulu", 4.0f);
+    writePreset (factoryRoot(), "Keys/Organ", 5.0f);
+    open();
+    setPlain (*processor, "saturator:drive", 23.0f);
+
+    log->fileToChoose = userRoot().getChildFile ("My Test");
+    choose (PresetBrowserComponent::saveAs);
+
+    const auto saved = userRoot().getChildFile ("My Test.xml");
+    ASSERT_EQ (processor->getNumPrograms(), 4);
+    EXPECT_EQ (processor->getPresetFiles()[1], saved);
+    EXPECT_EQ (processor->getProgramName (1), "My Test");
+
+    click (name);
+    EXPECT_EQ (describe (log->menusShown.back()),
+               withCommands ({ "1 00.ALPHA", "2 01.MY TEST", "3 02.ZULU", "---", "KEYS/ {4 03.ORGAN}" }));
+
+    setPlain (*processor, "saturator:drive", 0.0f);
+    choose (2);
+    EXPECT_EQ (processor->getCurrentProgram(), 1);
+    EXPECT_EQ (shownName(), "01.MY TEST");
+    EXPECT_FLOAT_EQ (plain (*processor, "saturator:drive"), 23.0f);
+}
+
 TEST_F (PresetBrowser, SaveCreatesMissingFoldersAndReplacesExistingFiles)
 {
     open();

@@ -34,6 +34,12 @@ public:
         juce::AlertWindow::showMessageBox (icon, title, message, buttonText);
     }
 
+    bool showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                          const juce::String& okText, const juce::String& cancelText) override
+    {
+        return juce::AlertWindow::showOkCancelBox (icon, title, message, okText, cancelText);
+    }
+
     void copyTextToClipboard (const juce::String& text) override
     {
         juce::SystemClipboard::copyTextToClipboard (text);
@@ -263,8 +269,27 @@ void PresetBrowserComponent::savePreset()
     if (! startFolder.isDirectory() && startFolder.createDirectory().failed())
         startFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-    if (const auto chosen = platform->chooseFileToSave ("Save as...", startFolder, "*.xml"))
-        writePresetFile (withPresetExtension (*chosen), content);
+    const auto chosen = platform->chooseFileToSave ("Save as...", startFolder, "*.xml");
+
+    if (! chosen.has_value())
+        return;
+
+    const auto file = withPresetExtension (*chosen);
+
+    // The dialog asked before replacing the file named as typed, not the one the
+    // extension leads to.
+    if (file != *chosen && file.exists() && ! confirmReplacing (file))
+        return;
+
+    writePresetFile (file, content);
+}
+
+bool PresetBrowserComponent::confirmReplacing (const juce::File& file)
+{
+    return platform->showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                      "There's already a file called: " + file.getFullPathName()
+                                          + "\n\nAre you sure you want to overwrite it?",
+                                      "Overwrite", "Cancel");
 }
 
 void PresetBrowserComponent::writePresetFile (const juce::File& file, const juce::MemoryBlock& content)

@@ -17,7 +17,7 @@ class PresetBrowserComponent : public juce::Component,
                                public juce::Button::Listener
 {
 public:
-    /** The modal and system parts: menu, save dialog, alert box and clipboard. The
+    /** The modal and system parts: menu, save dialog, alert boxes and clipboard. The
         default one uses the framework's synchronous calls; tests put in their own.
     */
     class Platform
@@ -34,6 +34,10 @@ public:
 
         virtual void showMessageBox (juce::MessageBoxIconType, const juce::String& title,
                                      const juce::String& message, const juce::String& buttonText) = 0;
+
+        /** Asks a question with two answers; true for the first. */
+        virtual bool showOkCancelBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                                      const juce::String& okText, const juce::String& cancelText) = 0;
 
         virtual void copyTextToClipboard (const juce::String&) = 0;
         virtual juce::String getTextFromClipboard() = 0;
@@ -78,6 +82,7 @@ private:
     void copyState();
     void pasteState();
     void savePreset();
+    bool confirmReplacing (const juce::File&);
     void writePresetFile (const juce::File&, const juce::MemoryBlock& content);
     void showFailure (const juce::String& message);
 

@@ -29,6 +29,13 @@ struct PastingPlatform final : PresetBrowserComponent::Platform
         require (false, "pasting showed an alert");
     }
 
+    bool showOkCancelBox (juce::MessageBoxIconType, const juce::String&, const juce::String&, const juce::String&,
+                          const juce::String&) override
+    {
+        require (false, "pasting asked a question");
+        return false;
+    }
+
     void copyTextToClipboard (const juce::String& text) override { clipboard = text; }
     juce::String getTextFromClipboard() override { return clipboard; }
 

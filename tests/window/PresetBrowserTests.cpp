@@ -454,6 +454,64 @@ TEST_F (PresetBrowser, PresetSavedWithoutTheExtensionIsListedInItsPlaceAndLoads)
     EXPECT_FLOAT_EQ (plain (*processor, "saturator:drive"), 23.0f);
 }
 
+TEST_F (PresetBrowser, SaveAsksBeforeReplacingAPresetThatOnlyTheAddedExtensionNames)
+{
+    struct Case
+    {
+        const char* label;
+        const char* typed;
+        bool exists, answerOk, asked, replaced;
+    };
+
+    const Case cases[] = {
+        { "typed without the extension, kept", "Old", true, false, true, false },
+        { "typed without the extension, replaced", "Old", true, true, true, true },
+        { "typed with the extension, which the dialog asked about", "Old.xml", true, false, false, true },
+        { "a new name", "New", false, false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        clearPresetFolders();
+
+        const auto target = userRoot().getChildFile (juce::String (c.typed).upToFirstOccurrenceOf (".", false, false) + ".xml");
+
+        if (c.exists)
+            writePreset (userRoot(), "Old", 2.0f);
+
+        open();
+        log->questions.clear();
+        log->answerOk = c.answerOk;
+        setPlain (*processor, "saturator:drive", 25.0f);
+
+        log->fileToChoose = userRoot().getChildFile (c.typed);
+        choose (PresetBrowserComponent::saveAs);
+
+        if (c.asked)
+        {
+            ASSERT_EQ (log->questions.size(), 1u);
+            const auto& question = log->questions[0];
+            EXPECT_EQ (question.icon, juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (question.title, "File already exists");
+            EXPECT_EQ (question.message, "There's already a file called: " + target.getFullPathName()
+                                             + "\n\nAre you sure you want to overwrite it?");
+            EXPECT_EQ (question.okText, "Overwrite");
+            EXPECT_EQ (question.cancelText, "Cancel");
+        }
+        else
+        {
+            EXPECT_TRUE (log->questions.empty());
+        }
+
+        const auto saved = decodeStateFile (target);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_FLOAT_EQ (storedDrive (*saved), c.replaced ? 25.0f : 2.0f);
+        EXPECT_EQ (userRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_TRUE (log->alerts.empty());
+    }
+}
+
 TEST_F (PresetBrowser, SaveCreatesMissingFoldersAndReplacesExistingFiles)
 {
     open();

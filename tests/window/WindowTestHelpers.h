@@ -15,7 +15,7 @@
 
 namespace windowtest
 {
-/** Stands in for the menu, the save dialog, the alert box and the clipboard: answers
+/** Stands in for the menu, the save dialog, the alert boxes and the clipboard: answers
     from a script and records what it was asked.
 */
 struct FakePlatform final : PresetBrowserComponent::Platform
@@ -37,6 +37,14 @@ struct FakePlatform final : PresetBrowserComponent::Platform
             juce::String title, message, button;
         };
         std::vector<Alert> alerts;
+
+        struct Question
+        {
+            juce::MessageBoxIconType icon;
+            juce::String title, message, okText, cancelText;
+        };
+        std::vector<Question> questions;
+        bool answerOk = false;
 
         juce::String clipboard;
         int clipboardWrites = 0;
@@ -71,6 +79,13 @@ struct FakePlatform final : PresetBrowserComponent::Platform
                          const juce::String& message, const juce::String& button) override
     {
         log->alerts.push_back ({ icon, title, message, button });
+    }
+
+    bool showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                          const juce::String& okText, const juce::String& cancelText) override
+    {
+        log->questions.push_back ({ icon, title, message, okText, cancelText });
+        return log->answerOk;
     }
 
     void copyTextToClipboard (const juce::String& text) override

@@ -474,11 +474,12 @@ void BrazzleAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     if (qv::SemVer (restored.getProperty ("version").toString()) < qv::SemVer ("0.9.5"))
     {
-        // Before 0.9.5 the curves were numbered from tape; pass-through came last.
+        // Before 0.9.5 the curves were numbered from tape; pass-through came last. A
+        // curve without a value has no number to renumber and takes today's default.
         const auto curve = restored.getChildWithProperty ("id", PluginParameters::saturatorType);
         auto* parameter = parameters.getParameter (PluginParameters::saturatorType);
 
-        if (curve.isValid() && parameter != nullptr)
+        if (curve.hasProperty ("value") && parameter != nullptr)
         {
             const juce::int64 stored = qv::SemVer::readLeadingInteger (curve.getProperty ("value").toString());
             const int migrated = stored + 1 < parameter->getNumSteps() ? static_cast<int> (stored + 1) : 0;
@@ -511,6 +512,7 @@ void BrazzleAudioProcessor::restoreState (const void* data, int sizeInBytes)
         }
     }
 
+    qv::StateDocument::addDefaultsForMissingParameters (restored, parameters);
     qv::StateDocument::keepCurrentValuesForNonNumbers (restored, parameters);
     parameters.replaceState (restored);
 }

@@ -233,6 +233,41 @@ struct StateDocument
         }
     }
 
+    /** Gives every parameter of the tree a child with a value in a restored state: a
+        "PARAM" child with the parameter's default where the state has none, and the
+        default as the value of a child without one. Left to the parameter tree, such a
+        parameter that is already at its default keeps a child without a value, and a
+        save right after the restore names it without one. */
+    static void addDefaultsForMissingParameters (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
+    {
+        for (auto* parameter : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+            if (ranged == nullptr)
+                continue;
+
+            const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+            bool present = false;
+
+            // The tree takes every child whose "id" names the parameter, whatever its type.
+            for (auto child : restored)
+            {
+                if (child.getProperty ("id").toString() != ranged->paramID)
+                    continue;
+
+                present = true;
+
+                if (! child.hasProperty ("value"))
+                    child.setProperty ("value", defaultValue, nullptr);
+            }
+
+            if (! present)
+                restored.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID }, { "value", defaultValue } }),
+                                      nullptr);
+        }
+    }
+
     /** Reads a preset file whole into memory. Only an existing regular file is opened
         (a FIFO would block, a device might never end); a file that changes size while
         it is read, or that is larger than maximumPresetFileSize, is not taken. */

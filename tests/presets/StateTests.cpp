@@ -2,6 +2,7 @@
 
 #include "presets/StateDocument.h"
 
+#include <map>
 #include <optional>
 
 namespace
@@ -201,6 +202,100 @@ TEST (PluginState, CurveNumbersOfDocumentsBefore095AreMigrated)
         EXPECT_EQ (plain (processor, "saturator:type"), c.expected) << what;
         EXPECT_EQ (plain (processor, "saturator:drive"), plain (reference, "saturator:drive")) << what << ": the rest of the document applies";
         EXPECT_EQ (processor.getParameterTree().state.getProperty ("version").toString(), "1.2.1") << what;
+    }
+}
+
+// A document written by hand, or by another program, may leave parameters out or give
+// them no value: each of those takes its default and is saved with it, whether it was
+// away from its default before the restore or already there and saved once.
+TEST (PluginState, ParametersADocumentLeavesOutTakeTheirDefaults)
+{
+    // As the parameter tree writes each default.
+    const std::map<juce::String, const char*> defaultText {
+        { "crossover:bypass", "0.0" },   { "crossover:cutoff", "1800.0" }, { "crossover:band", "0.0" },
+        { "saturator:tone", "0.5" },     { "saturator:type", "0.0" },      { "saturator:drive", "0.0" },
+        { "pm:composite", "0.0" },       { "pm:spread", "0.0" },           { "global:agc", "0.0" },
+        { "global:outputGain", "0.0" },  { "global:mix", "1.0" },
+    };
+
+    std::vector<const char*> everyParameter;
+
+    for (const auto& setting : nonDefaultSettings)
+        everyParameter.push_back (setting.first);
+
+    const struct
+    {
+        const char* what;
+        std::vector<const char*> withoutChild, withoutValue;
+        const char* version; // nullptr: the version the processor writes
+    } cases[] = {
+        { "no drive", { "saturator:drive" }, {}, nullptr },
+        { "no cutoff, tone or mix", { "crossover:cutoff", "saturator:tone", "global:mix" }, {}, nullptr },
+        { "no parameter at all", everyParameter, {}, nullptr },
+        { "a spread without a value", {}, { "pm:spread" }, nullptr },
+        { "no curve, and an output gain and a bypass without values",
+          { "saturator:type" }, { "global:outputGain", "crossover:bypass" }, nullptr },
+        { "every parameter without a value", {}, everyParameter, nullptr },
+        { "before 0.9.5, no curve and no drive", { "saturator:type", "saturator:drive" }, {}, "0.9.4" },
+        { "before 0.9.5, a curve without a value", {}, { "saturator:type" }, "0.9.4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool startAtDefaults : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (startAtDefaults ? ", from the defaults" : ", from other values"));
+            auto xml = xmlOf (presetDocument (otherSettings));
+
+            if (c.version != nullptr)
+                xml->setAttribute ("version", c.version);
+
+            for (const auto* id : c.withoutChild)
+                xml->removeChildElement (paramChild (*xml, id), true);
+
+            for (const auto* id : c.withoutValue)
+                paramChild (*xml, id)->removeAttribute ("value");
+
+            BrazzleAudioProcessor processor;
+
+            if (! startAtDefaults)
+                apply (processor, nonDefaultSettings);
+
+            // Saved once, as a host saves a project: the tree then holds the values the
+            // parameters have, and a parameter that keeps its value writes nothing again.
+            stateXml (processor);
+            restore (processor, wrap (*xml));
+
+            auto expected = snapshotAfter (otherSettings);
+            const auto defaults = snapshotAfter ({});
+            std::vector<const char*> leftOut (c.withoutChild);
+            leftOut.insert (leftOut.end(), c.withoutValue.begin(), c.withoutValue.end());
+
+            for (const auto* id : leftOut)
+                expected[static_cast<size_t> (indexOf (id))] = defaults[static_cast<size_t> (indexOf (id))];
+
+            EXPECT_EQ (snapshot (processor), expected);
+
+            const auto saved = stateXml (processor);
+            ASSERT_NE (saved, nullptr);
+            EXPECT_EQ (saved->getNumChildElements(), 11);
+
+            for (const auto* id : leftOut)
+            {
+                auto* child = paramChild (*saved, id);
+                ASSERT_NE (child, nullptr);
+                EXPECT_TRUE (child->hasTagName ("PARAM")) << id;
+                EXPECT_EQ (child->getStringAttribute ("value", "(none)"), defaultText.at (id)) << id;
+            }
+
+            for (auto* child : saved->getChildIterator())
+                EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+
+            BrazzleAudioProcessor reopened;
+            restore (reopened, wrap (*saved));
+            EXPECT_EQ (snapshot (reopened), expected) << "the saved state restores to the same values";
+            EXPECT_TRUE (stateXml (reopened)->isEquivalentTo (saved.get(), false));
+        }
     }
 }
 

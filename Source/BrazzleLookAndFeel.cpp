@@ -55,6 +55,29 @@ void BrazzleLookAndFeel::applySkin (bool dark)
     arcOriginColour = juce::Colour (skin.arcOrigin);
     arcEndColour = juce::Colour (skin.arcEnd);
     darkSkin = dark;
+
+    // A knob's value editor is the framework's text editor, shown like the preset bar
+    // and the menu. A slider copies its text box colours into the text box when it makes
+    // one, which it does again at every look-and-feel change; the rest the editor finds
+    // here. The label's colour while editing, when the look and feel has one, replaces
+    // the slider's text colour.
+    const std::pair<int, juce::Colour> textEditingColours[] = {
+        { juce::Slider::textBoxTextColourId, foregroundColour },
+        { juce::Slider::textBoxBackgroundColourId, backgroundColour },
+        { juce::Slider::textBoxOutlineColourId, mutedColour },
+        { juce::Slider::textBoxHighlightColourId, accentColour },
+        { juce::Label::textWhenEditingColourId, foregroundColour },
+        { juce::TextEditor::textColourId, foregroundColour },
+        { juce::TextEditor::backgroundColourId, backgroundColour },
+        { juce::TextEditor::outlineColourId, mutedColour },
+        { juce::TextEditor::focusedOutlineColourId, accentColour },
+        { juce::TextEditor::highlightColourId, accentColour },
+        { juce::TextEditor::highlightedTextColourId, foregroundColour },
+        { juce::CaretComponent::caretColourId, foregroundColour },
+    };
+
+    for (const auto& [colourId, colour] : textEditingColours)
+        setColour (colourId, colour);
 }
 
 bool BrazzleLookAndFeel::isDarkSkin (const juce::ValueTree& state)

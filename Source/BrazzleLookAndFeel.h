@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The editor's drawing of knobs, labels, buttons and popup menus, its two embedded
-    fonts and the colour set of the current skin, which the custom components read too.
+/** The editor's drawing of knobs, labels, buttons, popup menus and knob value editors,
+    its two embedded fonts and the colour set of the current skin, which the custom
+    components read too.
 
     A new instance holds the light skin; the owner calls applySkin to change it.
 */
@@ -13,8 +14,9 @@ public:
     BrazzleLookAndFeel();
     ~BrazzleLookAndFeel() override;
 
-    /** Writes every colour member and darkSkin with the values of one skin. The caller
-        then tells its components (sendLookAndFeelChange) and repaints.
+    /** Writes every colour member, darkSkin and the text editing colours with the
+        values of one skin. The caller then tells its components (sendLookAndFeelChange)
+        and repaints.
     */
     void applySkin (bool dark);
 

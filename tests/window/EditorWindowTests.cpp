@@ -447,6 +447,64 @@ TEST_F (EditorWindow, LooksLikeAFreshWindowAfterAnyRestore)
     }
 }
 
+TEST_F (EditorWindow, KnobValueEditorsUseTheSkinsColoursAndTheLabelFont)
+{
+    auto& window = open();
+
+    for (const bool dark : { false, true, false })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        processor->getParameterTree().state.setProperty ("darkMode", dark, nullptr);
+        const auto& skin = lookAndFeel();
+        ASSERT_EQ (skin.darkSkin, dark);
+
+        const struct
+        {
+            const char* name;
+            int colourId;
+            juce::Colour expected;
+        } colours[] = {
+            { "background", juce::TextEditor::backgroundColourId, skin.backgroundColour },
+            { "text", juce::TextEditor::textColourId, skin.foregroundColour },
+            { "outline", juce::TextEditor::outlineColourId, skin.mutedColour },
+            { "focused outline", juce::TextEditor::focusedOutlineColourId, skin.accentColour },
+            { "highlight", juce::TextEditor::highlightColourId, skin.accentColour },
+            { "highlighted text", juce::TextEditor::highlightedTextColourId, skin.foregroundColour },
+            { "caret", juce::CaretComponent::caretColourId, skin.foregroundColour },
+        };
+
+        for (auto* child : window.getSliderPanel().getChildren())
+        {
+            auto* knob = dynamic_cast<juce::Slider*> (child);
+
+            if (knob == nullptr)
+                continue;
+
+            SCOPED_TRACE (knob->getBounds().toString());
+            knob->showTextBox();
+
+            juce::Label* valueText = nullptr;
+
+            for (auto* part : knob->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (part))
+                    valueText = label;
+
+            ASSERT_NE (valueText, nullptr);
+            auto* valueEditor = valueText->getCurrentTextEditor();
+            ASSERT_NE (valueEditor, nullptr);
+
+            for (const auto& colour : colours)
+                EXPECT_EQ (valueEditor->findColour (colour.colourId).toDisplayString (true), colour.expected.toDisplayString (true))
+                    << colour.name;
+
+            EXPECT_EQ (valueEditor->getFont(), lookAndFeel().getLabelFont (*valueText));
+            EXPECT_EQ (valueEditor->getFont().getTypefaceName(), "Montserrat");
+
+            knob->hideTextBox (true);
+        }
+    }
+}
+
 TEST_F (EditorWindow, ReopenedEditorShowsTheSavedSkin)
 {
     open();

@@ -4,8 +4,10 @@
 // whatever program sits at that index on the user's machine. Here every factory preset
 // is written into the bundle with its whole state under its program name, and the
 // description is made one that hosts and validators accept: a distortion plug-in, a
-// maker without a made-up e-mail address, and properties and UI features declared
-// where the LV2 vocabulary puts them. Running it again on a finished bundle changes
+// maker without a made-up e-mail address, and UI features declared where the LV2
+// vocabulary puts them. The curve keeps the "enumeration" port property the helper
+// gives it although the vocabulary meant it for ports: no other statement marks a
+// parameter as a list, and the hosts that show one (the framework's own) read this. Running it again on a finished bundle changes
 // nothing. Exits 1 when the helper's output is not what is expected.
 
 #include "BrazzleAudioProcessor.h"
@@ -172,8 +174,6 @@ void fixDescriptions (const juce::File& bundle)
     // The helper writes the company's e-mail even when there is none, as an empty
     // address that resolves to the Turtle file's own path.
     replaceOnce (dsp, dspFile.getFullPathName(), "\t\tfoaf:mbox <> ;\n", {});
-    // A property of ports only; the curve's scale points name its values.
-    replaceOnce (dsp, dspFile.getFullPathName(), "\tlv2:portProperty lv2:enumeration ;\n", {});
     save (dspFile, dsp);
 
     const auto uiFile = bundle.getChildFile ("ui.ttl");

@@ -185,7 +185,7 @@ struct SequenceBuffer
 class Host
 {
 public:
-    Host (const std::string& bundle, int blockSize, double rate) : blockSize (blockSize), rate (rate)
+    Host (const std::string& bundle, int blockSizeIn, double rate) : blockSize (blockSizeIn)
     {
         world = lilv_world_new();
         const Node bundleUri (lilv_new_file_uri (world, nullptr, (bundle + "/").c_str()));
@@ -406,7 +406,6 @@ private:
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
-    double rate;
     int32_t minBlockSize = 1;
     LV2_Options_Option options[3] {};
     LV2_Feature mapFeature { LV2_URID__map, &urids.mapFeature };

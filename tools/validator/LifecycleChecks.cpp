@@ -16,22 +16,44 @@ constexpr int blockSize = 512;
 constexpr int programGuardWaitMs = 260;
 
 /** The plug-in's own state document inside the host's VST3 state, as text. */
-juce::String pluginDocument (juce::AudioPluginInstance& plugin)
+/** The plug-in's own state document inside the host's state: base64 in XML for VST3,
+    the framework's base64 form in a Turtle string for LV2. */
+juce::String pluginDocument (juce::AudioPluginInstance& plugin, tools::PluginKind kind)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
     juce::MemoryBlock chunk;
 
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
+    if (kind == tools::PluginKind::vst3)
+    {
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize())))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                chunk.fromBase64Encoding (component->getAllSubText());
+    }
+    else
+    {
+        chunk.fromBase64Encoding (state.toString()
+                                      .fromFirstOccurrenceOf (":StateString>", false, false)
+                                      .fromFirstOccurrenceOf ("\"", false, false)
+                                      .upToFirstOccurrenceOf ("\"", false, false));
+    }
 
     // The document is the binary header of eight bytes and the XML text.
     if (chunk.getSize() <= 8)
         return {};
 
     return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, static_cast<int> (chunk.getSize()) - 8);
+}
+
+/** The drive a state document holds, or -1. */
+float driveIn (const juce::String& document)
+{
+    if (const auto xml = juce::parseXML (document))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == "saturator:drive" && param->hasAttribute ("value"))
+                return static_cast<float> (param->getDoubleAttribute ("value"));
+
+    return -1.0f;
 }
 
 void waitPastProgramGuard (juce::AudioPluginInstance& plugin)
@@ -76,22 +98,9 @@ void LifecycleChecks::checkPrograms (juce::AudioPluginInstance& plugin)
     const int count = plugin.getNumPrograms();
     const auto drive = tools::PluginHost::findParameter (plugin, ctx.getKind(), "saturator:drive");
 
-    if (ctx.getKind() == tools::PluginKind::lv2)
-    {
-        // The LV2 wrapper writes the program list into the bundle's manifest when the
-        // bundle is built, from the presets of the machine that built it; with none
-        // there, it is the one unnamed program the processor reports for an empty list.
-        if (count == 1 && plugin.getProgramName (0).isEmpty())
-        {
-            plugin.setCurrentProgram (0);
-            ctx.expect (plugin.getCurrentProgram() == 0, "programs",
-                        "1 program, the unnamed one the processor offers without preset files (LV2 fixes the list at build time); "
-                        "selected, current program "
-                            + juce::String (plugin.getCurrentProgram()));
-            return;
-        }
-    }
-    else
+    // An LV2 bundle carries the factory presets with their whole state; a VST3 lists
+    // the preset files the plug-in finds in the user's folders.
+    if (ctx.getKind() == tools::PluginKind::vst3)
     {
         ctx.expect (count == static_cast<int> (presetHome.getPresets().size()), "program count",
                     juce::String (count) + " programs for " + juce::String (presetHome.getPresets().size())
@@ -138,15 +147,17 @@ void LifecycleChecks::checkPrograms (juce::AudioPluginInstance& plugin)
     for (int step = 1; step <= count; ++step)
     {
         const int index = step % count;
-        const auto wantedDrive = presetHome.driveForProgram (names[index]);
         const auto check = "program " + juce::String (index);
 
         waitPastProgramGuard (plugin);
         plugin.setCurrentProgram (index);
 
         const bool selected = ValidationContext::settleUntil (plugin, blockSize, [&] { return plugin.getCurrentProgram() == index; });
-        const auto document = pluginDocument (plugin);
-        const bool loaded = ctx.getKind() != tools::PluginKind::vst3 || document.contains (names[index] + ".xml\"") || document.contains (names[index] + ".xml&quot;");
+        const auto document = pluginDocument (plugin, ctx.getKind());
+        const bool loaded = ! vst3 || document.contains (names[index] + ".xml\"") || document.contains (names[index] + ".xml&quot;");
+        // A VST3 program is a file of the test's own preset folder; an LV2 preset's state
+        // is the bundle's, and the host must show what the plug-in then runs.
+        const auto wantedDrive = vst3 ? presetHome.driveForProgram (names[index]) : driveIn (document);
 
         ctx.expect (selected && loaded, check,
                     "selected \"" + names[index] + "\": current program " + juce::String (plugin.getCurrentProgram())

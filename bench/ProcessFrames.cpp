@@ -1,18 +1,28 @@
-// Processes a fixed number of stereo frames at 48 kHz in 512-sample blocks, with
-// everything active or (with "default" as the second argument) at the default
-// settings, for instruction counting under callgrind:
-//   valgrind --tool=callgrind brazzle-process-frames 48000 [default]
-// Two runs of different lengths give the cost per frame without the set-up.
+// Processes a fixed number of stereo frames of the renderer's demo phrase (bass, chords
+// and drums) in 512-sample blocks, at the default settings or with everything active,
+// for instruction counting under callgrind:
+//   valgrind --tool=callgrind brazzle-process-frames FRAMES default|active [RATE]
+// The phrase is made before the first block, so only processing is counted; two runs
+// of different lengths give the cost per frame without the set-up.
 
 #include "BrazzleAudioProcessor.h"
+#include "render/DemoPhrase.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 int main (int argc, char* argv[])
 {
-    const int frames = argc > 1 ? std::atoi (argv[1]) : 48000;
-    const bool defaults = argc > 2 && std::strcmp (argv[2], "default") == 0;
+    if (argc < 3 || (std::strcmp (argv[2], "default") != 0 && std::strcmp (argv[2], "active") != 0))
+    {
+        std::cerr << "usage: brazzle-process-frames FRAMES default|active [RATE]\n";
+        return 2;
+    }
+
+    const int frames = std::atoi (argv[1]);
+    const bool defaults = std::strcmp (argv[2], "default") == 0;
+    const double rate = argc > 3 ? std::atof (argv[3]) : 48000.0;
     constexpr int blockSize = 512;
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -32,16 +42,17 @@ int main (int argc, char* argv[])
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    processor.prepareToPlay (48000.0, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    const auto phrase = brazzle::tools::makeDemoPhrase (rate);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    juce::Random random (1);
+    int position = 0;
 
     for (int done = 0; done < frames; done += blockSize)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = 0; n < blockSize; ++n)
-                buffer.setSample (ch, n, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        for (int n = 0; n < blockSize; ++n, position = (position + 1) % phrase.getNumSamples())
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, n, phrase.getSample (ch % phrase.getNumChannels(), position));
 
         processor.processBlock (buffer, midi);
     }

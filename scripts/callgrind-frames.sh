@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Instructions per stereo frame of processBlock at 48 kHz in 512-sample blocks, at the
-# default settings and with everything active, counted by callgrind: two runs of
-# different lengths, so that the set-up cancels out.
+# Instructions per stereo frame of processBlock in 512-sample blocks on the renderer's
+# demo phrase, at the default settings and with everything active, at 44.1 and 48 kHz,
+# counted by callgrind: two runs of different lengths, so that the set-up cancels out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +13,10 @@ count() {
         | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p; s/.*I *refs: *\([0-9,]*\).*/\1/p' | tr -d , | tail -1
 }
 
-for mode in default active; do
-    short=$(count 48128 "$mode")
-    long=$(count 96256 "$mode")
-    echo "instructions per stereo frame, $mode settings: $(( (long - short) / 48128 ))"
+for rate in 44100 48000; do
+    for mode in default active; do
+        short=$(count 48128 "$mode" "$rate")
+        long=$(count 96256 "$mode" "$rate")
+        echo "instructions per stereo frame at $rate Hz, $mode settings: $(( (long - short) / 48128 ))"
+    done
 done

@@ -117,6 +117,17 @@ public:
         if (numChannels == 0 || chunkSize == 0)
             return;
 
+        // With the depth settled at zero every coefficient is zero, and each section
+        // passes on the sample before: the sections' states are then the last 32
+        // inputs, and the cascade is the delay it equals.
+        if (! amount.isSmoothing() && amount.getTargetValue() == SampleType (0))
+        {
+            for (size_t channel = 0; channel < numChannels; ++channel)
+                delayChannel (block.getChannelPointer (channel), numSamples, stageStates.getWritePointer ((int) channel));
+
+            return;
+        }
+
         for (size_t offset = 0; offset < numSamples; offset += chunkSize)
         {
             const auto length = juce::jmin (chunkSize, numSamples - offset);
@@ -185,6 +196,28 @@ private:
                                                                            (std::ptrdiff_t) length);
 
         std::reverse_copy (laneStates.begin(), laneStates.end(), sectionStates);
+    }
+
+    /** The sections at a zero coefficient, for one channel: section k holds the input of
+        k + 1 samples before, so the output is the input 32 samples before, and the
+        states move on by the block's length. These are the values of the sections' own
+        arithmetic, which at a zero coefficient only adds and subtracts zeros (whose
+        signs it may set differently). */
+    static void delayChannel (SampleType* samples, size_t numSamples, SampleType* sectionStates) noexcept
+    {
+        constexpr auto sections = (size_t) numSections;
+        std::array<SampleType, numSections> nextStates;
+
+        for (size_t k = 0; k < sections; ++k)
+            nextStates[k] = k < numSamples ? samples[numSamples - 1 - k] : sectionStates[k - numSamples];
+
+        if (numSamples > sections)
+            std::copy_backward (samples, samples + (numSamples - sections), samples + numSamples);
+
+        for (size_t n = 0; n < juce::jmin (numSamples, sections); ++n)
+            samples[n] = sectionStates[sections - 1 - n];
+
+        std::copy (nextStates.begin(), nextStates.end(), sectionStates);
     }
 
     juce::AudioBuffer<SampleType> coefficientBuffer;

@@ -418,6 +418,71 @@ TEST (FirstOrderAllpassCascade, ResultDoesNotDependOnBlockSizeEvenBeyondThePrepa
     }
 }
 
+// A depth that settles at zero makes the cascade the delay it equals; entering and
+// leaving that mid-stream, at any block size, gives the sections' own results.
+TEST (FirstOrderAllpassCascade, DepthSettledAtZeroRunsAsTheDelayItEquals)
+{
+    constexpr int total = 2400;
+    // Depth targets set at these samples: at rest, gliding up, gliding back to rest and
+    // staying there, up again while the modulation swings hard.
+    const std::pair<int, float> targets[] = { { 0, 0.0f }, { 300, 0.8f }, { 900, 0.0f }, { 1500, 6.0f }, { 2000, 0.0f } };
+
+    for (const int blockSize : { 1, 7, 31, 32, 33, 100, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        CascadeRig rig (2, total, 512);
+        brazzle::test::fillWithNoise (rig.source.buffer, 31, 1.0f);
+
+        juce::AudioBuffer<float> buffer (2, total);
+        brazzle::test::fillWithNoise (buffer, 32);
+
+        // Runs of exact zeros, of both signs, pass through the delay and the sections.
+        for (int n = 1000; n < 1100; ++n)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample (channel, n, n % 2 == 0 ? 0.0f : -0.0f);
+
+        const auto input = buffer;
+        juce::dsp::AudioBlock<float> block (buffer);
+        qv::PoleSmoothedValue<float> amount (8.0f, 0.0f);
+        amount.reset (48000.0);
+        std::vector<float> amounts;
+
+        for (int offset = 0; offset < total; offset += blockSize)
+        {
+            const auto length = juce::jmin (blockSize, total - offset);
+
+            // Targets reach the cascade at the start of the block they fall in, as the
+            // owner sets them once per block.
+            for (const auto& [at, target] : targets)
+                if (at >= offset && at < offset + length)
+                {
+                    rig.cascade.amount.setTargetValue (target);
+                    amount.setTargetValue (target);
+                }
+
+            for (int n = 0; n < length; ++n)
+                amounts.push_back (amount.getNextValue());
+
+            rig.publish ((size_t) offset, (size_t) length);
+            auto piece = block.getSubBlock ((size_t) offset, (size_t) length);
+            rig.cascade.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::vector<float> coefficients (total);
+
+            for (int n = 0; n < total; ++n)
+                coefficients[(size_t) n] = juce::jlimit (-0.97f, 0.97f, amounts[(size_t) n] * rig.source.buffer.getSample (channel, n));
+
+            const auto expected = referenceCascade (input.getReadPointer (channel), total, coefficients);
+
+            for (int n = 0; n < total; ++n)
+                ASSERT_EQ (buffer.getSample (channel, n), expected[(size_t) n]) << channel << ", " << n;
+        }
+    }
+}
+
 //==============================================================================
 namespace
 {

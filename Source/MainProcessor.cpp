@@ -153,7 +153,21 @@ void MainProcessor::processChunk (const Block& chunk) noexcept
     const auto numChannels = x.getNumChannels();
     const auto numSamples = x.getNumSamples();
 
-    follower.process (juce::dsp::AudioBlock<const float> (x));
+    // With every path's depth at rest on zero nothing reads the modulation; the follower
+    // still moves on, so that it is where it would be when the depth returns.
+    bool modulationUnused = true;
+
+    for (size_t index = 0; index < numPaths; ++index)
+    {
+        const auto& depth = allpass (path (index)).amount;
+        modulationUnused = modulationUnused && ! depth.isSmoothing() && depth.getTargetValue() == 0.0f;
+    }
+
+    if (modulationUnused)
+        follower.advance (juce::dsp::AudioBlock<const float> (x));
+    else
+        follower.process (juce::dsp::AudioBlock<const float> (x));
+
     crossover.process (juce::dsp::ProcessContextReplacing<float> (x));
 
     auto low = crossover.getSlice (lowSlice);

@@ -86,6 +86,27 @@ public:
             }
         }
 
+        /** Takes the samples into the history and moves the delay's glide on, exactly
+            as process does, without reading anything back: for blocks whose delayed
+            signal nobody uses. */
+        void write (const SampleType* samples, size_t numSamples) noexcept
+        {
+            if (buffer.getNumSamples() < 2)
+                return;
+
+            auto* history = buffer.getWritePointer (0);
+            const bool gliding = delayTimeMs.isSmoothing();
+
+            for (size_t n = 0; n < numSamples; ++n)
+            {
+                if (gliding)
+                    delayTimeMs.getNextValue();
+
+                history[writeIndex] = samples[n];
+                writeIndex = (writeIndex + 1) & mask;
+            }
+        }
+
         double sampleRate = 0.0;
         int writeIndex = 0;
         int mask = 0;
@@ -173,6 +194,37 @@ public:
 
         for (auto* subscription : this->subscriptions)
             subscription->block = subscription->source->getBlock();
+    }
+
+    /** Follows the block as process does, so that the envelopes and the delay lines
+        end exactly where they would, but makes no output: for blocks in which no
+        subscriber uses the modulation. The subscribers receive an empty block, which
+        they take for silence. */
+    void advance (const juce::dsp::AudioBlock<const SampleType>& block) noexcept
+    {
+        const auto numChannels = juce::jmin (block.getNumChannels(), envelopes.size());
+        const auto numSamples = juce::jmin (block.getNumSamples(), (size_t) outputBuffer.getNumSamples());
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* input = block.getChannelPointer (channel);
+            auto* followed = outputBuffer.getWritePointer ((int) channel);
+            auto envelope = envelopes[channel];
+
+            for (size_t n = 0; n < numSamples; ++n)
+            {
+                envelope = (envelope - input[n]) * smoothingCoefficient + input[n];
+                followed[n] = envelope;
+            }
+
+            envelopes[channel] = envelope;
+            delayLines.getUnchecked ((int) channel)->write (followed, numSamples);
+        }
+
+        outputBlock = {};
+
+        for (auto* subscription : this->subscriptions)
+            subscription->block = {};
     }
 
     juce::dsp::AudioBlock<SampleType> getBlock() override  { return outputBlock; }

@@ -188,6 +188,53 @@ TEST (SignalFollower, BlockLongerThanPreparedIsFollowedAsFarAsTheBufferReaches)
     EXPECT_EQ (follower.getBlock().getNumChannels(), 2u);
 }
 
+// Blocks advanced without output leave the follower exactly where processing them
+// would: the blocks processed after them match, whatever the delay did meanwhile.
+TEST (SignalFollower, AdvancingWithoutOutputEndsWhereProcessingWould)
+{
+    constexpr int blockSize = 96, numBlocks = 40;
+    juce::AudioBuffer<float> input (2, blockSize * numBlocks);
+    brazzle::test::fillWithNoise (input, 41);
+
+    Follower processed, advanced;
+
+    for (auto* follower : { &processed, &advanced })
+    {
+        follower->prepare (makeSpec (48000.0, blockSize, 2));
+        follower->delayLines[0]->setTargetValue (1.5f);
+        follower->delayLines[1]->setTargetValue (0.25f);
+    }
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        // The delays change while the follower only advances, and glide on after it.
+        if (b == 5 || b == 22)
+            for (auto* follower : { &processed, &advanced })
+            {
+                follower->delayLines[0]->setTargetValue (b == 5 ? 3.75f : 0.0f);
+                follower->delayLines[1]->setTargetValue (b == 5 ? 0.0f : 2.2f);
+            }
+
+        const auto block = juce::dsp::AudioBlock<const float> (input).getSubBlock ((size_t) (b * blockSize), blockSize);
+        const bool withoutOutput = (b >= 3 && b < 20) || b == 25;
+        processed.process (block);
+
+        if (withoutOutput)
+        {
+            advanced.advance (block);
+            EXPECT_EQ (advanced.getBlock().getNumSamples(), 0u) << b;
+            continue;
+        }
+
+        advanced.process (block);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t n = 0; n < blockSize; ++n)
+                ASSERT_EQ (advanced.getBlock().getSample ((int) channel, (int) n), processed.getBlock().getSample ((int) channel, (int) n))
+                    << b << ": " << channel << ", " << n;
+    }
+}
+
 TEST (ModulationSubscription, SubscribersReceiveBlocksAndLeaveOnDestruction)
 {
     Follower follower;

@@ -72,6 +72,17 @@ public:
         }
     }
 
+    /** True when the section is second order with the numerator equal to the
+        denominator (b0 = 1, b1 = a1, b2 = a2) and holds no state: it then hands every
+        sample on unchanged, an exact zero's sign aside, and its state stays zero. */
+    bool passesSignalUnchanged() noexcept
+    {
+        const auto* c = coefficients->getRawCoefficients();
+
+        return check() == 2 && c[0] == SampleType (1) && c[1] == c[3] && c[2] == c[4]
+               && state[0] == SampleType (0) && state[1] == SampleType (0);
+    }
+
     void snapToZero() noexcept
     {
         for (auto& s : state)

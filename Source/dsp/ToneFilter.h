@@ -3,6 +3,7 @@
 #include "BiquadFilter.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qv
 {
@@ -75,10 +76,29 @@ public:
 
         if (settled)
         {
-            detail::processSections<SampleType, numBands, false> ([this] (size_t channel, size_t band) -> auto&
+            // A band at rest whose coefficients came out as an exact identity hands its
+            // input on unchanged, and only the other bands run. That is a flat shelf
+            // (the tone's middle position) wherever the recipe's rounding leaves its
+            // numerator equal to its denominator, which depends on the rate.
+            std::array<int, numBands> running {};
+            size_t numRunning = 0;
+
+            for (int band = 0; band < (int) numBands; ++band)
+                if (! passesSignalUnchanged (band, numChannels))
+                    running[numRunning++] = band;
+
+            const auto sectionFor = [this, &running] (size_t channel, size_t stage) -> auto&
             {
-                return bands.getUnchecked ((int) band)->channels.getUnchecked ((int) channel)->iir;
-            }, output, output);
+                return bands.getUnchecked (running[stage])->channels.getUnchecked ((int) channel)->iir;
+            };
+
+            switch (numRunning)
+            {
+                case 3:  detail::processSections<SampleType, 3, false> (sectionFor, output, output); break;
+                case 2:  detail::processSections<SampleType, 2, false> (sectionFor, output, output); break;
+                case 1:  detail::processSections<SampleType, 1, false> (sectionFor, output, output); break;
+                default: break;
+            }
 
             return;
         }
@@ -97,6 +117,17 @@ private:
     static constexpr size_t numBands = 3;
     static constexpr int lowShelfType = 5, peakType = 4, highShelfType = 6;
     static constexpr SampleType butterworthQ = static_cast<SampleType> (0.70710677f);
+
+    bool passesSignalUnchanged (int band, size_t numChannels) const noexcept
+    {
+        const auto& channels = bands.getUnchecked (band)->channels;
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            if (! channels.getUnchecked ((int) channel)->iir.passesSignalUnchanged())
+                return false;
+
+        return true;
+    }
 
     void setBandGain (int index, SampleType newGain) noexcept
     {

@@ -442,6 +442,71 @@ TEST (ToneFilter, SettledBandsMatchFrameworkFiltersInSeries)
 }
 
 //==============================================================================
+// At the tone's middle position the shelves are flat, and once their states have come
+// to rest they are skipped; going in and out of that gives the framework filters'
+// results bit for bit. No input sample is an exact zero, whose sign the skipped shelf
+// may hand on differently.
+TEST (ToneFilter, FlatShelvesAtRestAreSkippedWithTheFrameworkFiltersResults)
+{
+    constexpr float tones[] = { 0.5f, 0.5f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.5f, 0.5f, 0.5f };
+    constexpr float amplitudes[] = { 0.5f, 0.3f, 0.5f, 0.4f, 1.0e-9f, 0.6f, 0.2f, 0.5f, 3.0e-8f, 0.5f, 0.4f };
+    static_assert (std::size (tones) == std::size (amplitudes));
+
+    for (const auto numChannels : channelCounts)
+    {
+        for (const auto blockSize : { 64, 512 })
+        {
+            const auto spec = brazzle::test::makeSpec (96000.0, blockSize, numChannels);
+            qv::ToneFilter<float> tone;
+            tone.prepare (spec);
+
+            std::vector<std::unique_ptr<FrameworkFilter>> references;
+
+            for (auto* band : tone.bands)
+                for (auto* channel : band->channels)
+                    references.push_back (std::make_unique<FrameworkFilter> (channel->coefficients));
+
+            for (size_t block = 0; block < std::size (tones); ++block)
+            {
+                tone.setTone (tones[block]);
+
+                for (auto* band : tone.bands)
+                    for (auto* channel : band->channels)
+                    {
+                        channel->gain.reset (spec.sampleRate);
+                        channel->updateCoefficients();
+                    }
+
+                juce::AudioBuffer<float> input (numChannels, blockSize);
+                brazzle::test::fillWithNoise (input, 300 + (int) block, amplitudes[block]);
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    for (int n = 0; n < blockSize; ++n)
+                        if (input.getSample (channel, n) == 0.0f)
+                            input.setSample (channel, n, amplitudes[block]);
+
+                auto actual = input;
+                auto expected = input;
+                juce::dsp::AudioBlock<float> actualBlock (actual), expectedBlock (expected);
+                tone.process (juce::dsp::ProcessContextReplacing<float> (actualBlock));
+
+                for (int band = 0; band < tone.bands.size(); ++band)
+                    for (int channel = 0; channel < numChannels; ++channel)
+                    {
+                        auto channelBlock = expectedBlock.getSingleChannelBlock ((size_t) channel);
+                        references[(size_t) (band * numChannels + channel)]->process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+                    }
+
+                expectIdentical (actual, expected, describe (numChannels, blockSize, (int) block));
+
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+//==============================================================================
 // A settled shaper's block loop against its curve called sample by sample, over inputs
 // that reach the clamps, the fold-back's remainder branch and the non-finite values.
 TEST (WaveShaper, BlockLoopMatchesTheCurveSampleBySample)

@@ -61,6 +61,11 @@ void MainProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     alignedBands.setSize (static_cast<int> (2 * spec.numChannels), static_cast<int> (spec.maximumBlockSize));
     alignedBands.clear();
     primingBuffer.setSize (static_cast<int> (spec.numChannels), pathDelaySamples);
+    crossoverBacklog.setSize (static_cast<int> (spec.numChannels), static_cast<int> (4 * spec.maximumBlockSize));
+    crossoverBacklog.clear();
+    backlogWrite = 0;
+    backlogLength = 0;
+    crossoverRunning = true;
 
     // The paths start as they were left, on the glides the first block hands them.
     pathsRunning.fill (true);
@@ -120,6 +125,10 @@ void MainProcessor::reset() noexcept
 
     for (auto* delay : { &inputDelay, &lowDelay, &highDelay })
         delay->reset();
+
+    backlogWrite = 0;
+    backlogLength = 0;
+    crossoverRunning = true;
 }
 
 bool MainProcessor::hasFiniteModulation() const noexcept
@@ -168,19 +177,21 @@ void MainProcessor::processChunk (const Block& chunk) noexcept
     else
         follower.process (juce::dsp::AudioBlock<const float> (x));
 
-    crossover.process (juce::dsp::ProcessContextReplacing<float> (x));
-
-    auto low = crossover.getSlice (lowSlice);
-    auto high = crossover.getSlice (highSlice);
-    auto full = crossover.getSlice (fullSlice);
-    auto result = crossover.getSlice (resultSlice);
-    const auto bandChannels = low.getNumChannels();
-    auto alignedLow = Block (alignedBands).getSubsetChannelBlock (0, bandChannels).getSubBlock (0, numSamples);
-    auto alignedHigh = Block (alignedBands).getSubsetChannelBlock (bandChannels, bandChannels).getSubBlock (0, numSamples);
-
     const bool bypassFading = bypassBlend.isSmoothing();
     pathsRun.fullBand = bypassFading || bypassBlend.getTargetValue() > 0.5f;
     pathsRun.band = bypassFading || bypassBlend.getTargetValue() < 0.5f;
+
+    auto full = crossover.getSlice (fullSlice, numSamples);
+    auto result = crossover.getSlice (resultSlice, numSamples);
+    const auto bandChannels = full.getNumChannels();
+    auto alignedLow = Block (alignedBands).getSubsetChannelBlock (0, bandChannels).getSubBlock (0, numSamples);
+    auto alignedHigh = Block (alignedBands).getSubsetChannelBlock (bandChannels, bandChannels).getSubBlock (0, numSamples);
+
+    // Only the band step listens to the crossover.
+    if (pathsRun.band)
+        runCrossover (x);
+    else
+        keepForCrossover (x);
 
     const bool bandFading = bandBlend.isSmoothing();
     const bool highBandTarget = static_cast<int> (bandBlend.getTargetValue()) == 1;
@@ -200,12 +211,16 @@ void MainProcessor::processChunk (const Block& chunk) noexcept
         fullBandPath.process (juce::dsp::ProcessContextReplacing<float> (full));
     }
 
-    // The delays run in every block, so that the signals they carry are never stale
-    // when a mode that needs them comes back. From here on x is the dry signal of the
+    // The delays run whenever their signals do, so that what they carry is never stale
+    // when a mode that needs it comes back. From here on x is the dry signal of the
     // full-band mode.
     inputDelay.process (juce::dsp::ProcessContextReplacing<float> (x));
-    lowDelay.process (juce::dsp::ProcessContextNonReplacing<float> (low, alignedLow));
-    highDelay.process (juce::dsp::ProcessContextNonReplacing<float> (high, alignedHigh));
+
+    if (pathsRun.band)
+    {
+        lowDelay.process (juce::dsp::ProcessContextNonReplacing<float> (crossover.getSlice (lowSlice), alignedLow));
+        highDelay.process (juce::dsp::ProcessContextNonReplacing<float> (crossover.getSlice (highSlice), alignedHigh));
+    }
 
     // While the modes fade, the band mode's dry signal is kept apart to fade with them.
     const auto bandDry = pathsRun.fullBand ? alignedLow : x;
@@ -223,6 +238,73 @@ void MainProcessor::processChunk (const Block& chunk) noexcept
     dryGain.applyGain (x);
     wetGain.applyGain (result);
     x.add (result);
+}
+
+void MainProcessor::runCrossover (Block input) noexcept
+{
+    if (! crossoverRunning)
+        catchUpCrossover();
+
+    crossover.process (juce::dsp::ProcessContextReplacing<float> (input));
+}
+
+void MainProcessor::keepForCrossover (const Block& input) noexcept
+{
+    const auto capacity = (size_t) crossoverBacklog.getNumSamples();
+    const auto numChannels = juce::jmin (input.getNumChannels(), (size_t) crossoverBacklog.getNumChannels());
+    crossoverRunning = false;
+
+    for (size_t done = 0; done < input.getNumSamples();)
+    {
+        const auto length = juce::jmin (input.getNumSamples() - done, capacity - backlogWrite);
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            std::copy_n (input.getChannelPointer (channel) + done, length,
+                         crossoverBacklog.getWritePointer ((int) channel) + backlogWrite);
+
+        done += length;
+        backlogWrite = (backlogWrite + length) % capacity;
+    }
+
+    backlogLength += input.getNumSamples();
+}
+
+void MainProcessor::catchUpCrossover() noexcept
+{
+    const auto capacity = (size_t) crossoverBacklog.getNumSamples();
+    const auto bandChannels = (size_t) alignedBands.getNumChannels() / 2;
+    const auto numChannels = juce::jmin (bandChannels, (size_t) crossoverBacklog.getNumChannels());
+    // The delayed bands of the caught-up blocks are not needed, only the delays' state.
+    auto scratchLow = Block (alignedBands).getSubsetChannelBlock (0, bandChannels);
+    auto scratchHigh = Block (alignedBands).getSubsetChannelBlock (bandChannels, bandChannels);
+
+    // After a longer pause the crossover settles afresh over the ring's span, which is
+    // many times as long as its filters take to forget where they start from.
+    if (backlogLength > capacity)
+    {
+        crossover.reset();
+        lowDelay.reset();
+        highDelay.reset();
+    }
+
+    const auto missed = juce::jmin (backlogLength, capacity);
+    auto position = (backlogWrite + capacity - missed) % capacity;
+
+    for (size_t done = 0; done < missed;)
+    {
+        const auto length = std::min ({ missed - done, capacity - position, maximumBlockSize });
+        auto piece = Block (crossoverBacklog).getSubsetChannelBlock (0, numChannels).getSubBlock (position, length);
+        crossover.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        auto delayedLow = scratchLow.getSubBlock (0, length);
+        auto delayedHigh = scratchHigh.getSubBlock (0, length);
+        lowDelay.process (juce::dsp::ProcessContextNonReplacing<float> (crossover.getSlice (lowSlice), delayedLow));
+        highDelay.process (juce::dsp::ProcessContextNonReplacing<float> (crossover.getSlice (highSlice), delayedHigh));
+        done += length;
+        position = (position + length) % capacity;
+    }
+
+    backlogLength = 0;
+    crossoverRunning = true;
 }
 
 void MainProcessor::compensate (const Block& result, const Block& full, Wakes wakes) noexcept

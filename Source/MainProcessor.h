@@ -147,6 +147,9 @@ private:
     };
 
     void processChunk (const Block& block) noexcept;
+    void runCrossover (Block input) noexcept;
+    void keepForCrossover (const Block& input) noexcept;
+    void catchUpCrossover() noexcept;
     void compensate (const Block& result, const Block& full, Wakes wakes) noexcept;
     void wakeIdlePaths (const std::array<bool, numPaths>& running, size_t numChannels) noexcept;
     void processBandStep (const Block& alignedLow, const Block& alignedHigh, const Block& bandDry) noexcept;
@@ -163,4 +166,13 @@ private:
         again, both sized in prepare. */
     juce::AudioBuffer<float> alignedBands;
     juce::AudioBuffer<float> primingBuffer;
+
+    /** While no step uses the crossover it does not run; the input it has not seen is
+        kept in this ring (sized in prepare), so that it can catch up when it is needed
+        again: exactly, after a pause no longer than the ring, otherwise from rest over
+        the ring's span. */
+    juce::AudioBuffer<float> crossoverBacklog;
+    size_t backlogWrite = 0;
+    size_t backlogLength = 0;
+    bool crossoverRunning = true;
 };

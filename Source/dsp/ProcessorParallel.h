@@ -78,6 +78,16 @@ public:
                    .getSubBlock (0, numSamplesProcessed);
     }
 
+    /** Member i's slice for a block of the given length, whether or not the members
+        ran on that block. */
+    juce::dsp::AudioBlock<SampleType> getSlice (size_t index, size_t numSamples) noexcept
+    {
+        jassert (index < numProcessors && numSamples <= (size_t) buffer.getNumSamples());
+        return juce::dsp::AudioBlock<SampleType> (buffer)
+                   .getSubsetChannelBlock (index * numChannels, numChannels)
+                   .getSubBlock (0, juce::jmin (numSamples, (size_t) buffer.getNumSamples()));
+    }
+
     juce::AudioBuffer<SampleType>& getBuffer() noexcept  { return buffer; }
 
 private:

@@ -5,10 +5,13 @@
 #include <map>
 
 // The chain skips work whose result nobody hears: the allpass cascade at rest on a zero
-// depth, the follower that then feeds nothing. These renders walk in and out of every
-// such shortcut, mid-stream, and must give the very samples the chain gave when it
-// computed everything: the fingerprints below were taken from that chain. Only the sign
-// of an exact zero may differ, so zeros are counted as +0.
+// depth, the follower that then feeds nothing, a flat tone band at rest, the crossover
+// while no step listens to it. These renders walk in and out of every such shortcut,
+// mid-stream, and must give the very samples the chain gave when it computed
+// everything: the fingerprints below were taken from that chain. Only the sign of an
+// exact zero may differ, so zeros are counted as +0. A crossover that paused for longer
+// than it keeps its missed input for starts afresh, which is not exact; the switch
+// tests hear that hand-over.
 namespace
 {
 using brazzle::test::ProcessorFixture;
@@ -82,13 +85,20 @@ TEST (Shortcuts, RendersInAndOutOfEveryShortcutKeepTheirSamples)
             { 100, { { "pm:composite", 0.3f } } },
             { 130, { { "pm:composite", 0.0f } } } },
           345252912336303528ull },
-        { "phase depth from rest in full band, with auto gain, then the band switched",
+        { "phase depth from rest in full band, with auto gain",
           { { "crossover:bypass", 1.0f }, { "saturator:type", 2.0f }, { "saturator:drive", 24.0f }, { "global:agc", 1.0f } },
           { { 30, { { "pm:composite", 1.0f } } },
-            { 70, { { "crossover:bypass", 0.0f }, { "crossover:band", 1.0f } } },
-            { 90, { { "pm:composite", 0.0f } } },
-            { 120, { { "crossover:bypass", 1.0f } } } },
-          3968510004324058276ull },
+            { 90, { { "pm:composite", 0.0f } } } },
+          1175933722492083732ull },
+        // The 40 ms fade to full band ends within the fourth block; the crossover then
+        // pauses for about two blocks, which it catches up exactly.
+        { "crossover bypassed for a moment and back, on the high band",
+          { { "crossover:band", 1.0f }, { "saturator:type", 1.0f }, { "saturator:drive", 15.0f } },
+          { { 20, { { "crossover:bypass", 1.0f } } },
+            { 26, { { "crossover:bypass", 0.0f } } },
+            { 40, { { "crossover:bypass", 1.0f } } },
+            { 45, { { "crossover:bypass", 0.0f } } } },
+          2167514067383588455ull },
         { "tone away from flat and back, at half mix",
           { { "global:mix", 0.5f }, { "saturator:type", 4.0f }, { "saturator:drive", 9.0f } },
           { { 25, { { "saturator:tone", 0.2f } } },

@@ -6,6 +6,13 @@
 #include <array>
 #include <type_traits>
 
+#if defined(__SSE2__)
+ #include <immintrin.h>
+ #define QV_PAIRED_SECTIONS 1
+#else
+ #define QV_PAIRED_SECTIONS 0
+#endif
+
 namespace qv::detail
 {
 /** One channel's state of a first- or second-order IIR section whose coefficients live
@@ -158,6 +165,119 @@ struct SectionRecursion<SampleType, 2>
     SampleType b0, b1, b2, a1, a2, lv1, lv2;
 };
 
+#if QV_PAIRED_SECTIONS
+/** One section's recursions for two channels, side by side in the lanes of a vector
+    (the upper two lanes idle): each lane performs exactly the operations of
+    SectionRecursion, so the results are the same bit for bit, in half the
+    instructions. */
+template <size_t order>
+struct PairedSectionRecursion
+{
+    PairedSectionRecursion (const IIRSection<float>& left, const IIRSection<float>& right) noexcept
+    {
+        const auto* l = left.coefficients->getRawCoefficients();
+        const auto* r = right.coefficients->getRawCoefficients();
+
+        b0 = pair (l[0], r[0]);
+        b1 = pair (l[1], r[1]);
+
+        if constexpr (order == 1)
+        {
+            a1 = pair (l[2], r[2]);
+        }
+        else
+        {
+            b2 = pair (l[2], r[2]);
+            a1 = pair (l[3], r[3]);
+            a2 = pair (l[4], r[4]);
+            lv2 = pair (left.state[1], right.state[1]);
+        }
+
+        lv1 = pair (left.state[0], right.state[0]);
+    }
+
+    __m128 operator() (__m128 input) noexcept
+    {
+        const auto output = _mm_add_ps (_mm_mul_ps (input, b0), lv1);
+
+        if constexpr (order == 1)
+        {
+            lv1 = _mm_sub_ps (_mm_mul_ps (input, b1), _mm_mul_ps (output, a1));
+        }
+        else
+        {
+            lv1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (input, b1), _mm_mul_ps (output, a1)), lv2);
+            lv2 = _mm_sub_ps (_mm_mul_ps (input, b2), _mm_mul_ps (output, a2));
+        }
+
+        return output;
+    }
+
+    void store (IIRSection<float>& left, IIRSection<float>& right) noexcept
+    {
+        storeLanes (lv1, left.state[0], right.state[0]);
+
+        if constexpr (order == 2)
+            storeLanes (lv2, left.state[1], right.state[1]);
+    }
+
+    static __m128 pair (float left, float right) noexcept { return _mm_setr_ps (left, right, 0.0f, 0.0f); }
+
+    static void storeLanes (__m128 value, float& left, float& right) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, value);
+        juce::dsp::util::snapToZero (lanes[0]);
+        juce::dsp::util::snapToZero (lanes[1]);
+        left = lanes[0];
+        right = lanes[1];
+    }
+
+    __m128 b0, b1, b2 {}, a1, a2 {}, lv1, lv2 {};
+};
+
+/** runSections for two channels of floats, both in one vector. */
+template <size_t order, size_t numStages, bool bypassFirst>
+void runPairedSections (const std::array<std::array<IIRSection<float>*, numStages>, 2>& sections,
+                        const std::array<const float*, 2>& inputs,
+                        const std::array<float*, 2>& outputs,
+                        size_t numSamples) noexcept
+{
+    using Recursion = PairedSectionRecursion<order>;
+
+    auto load = [&] (size_t stage) { return Recursion (*sections[0][stage], *sections[1][stage]); };
+
+    Recursion r0 = load (0);
+    Recursion r1 = numStages > 1 ? load (1) : r0;
+    Recursion r2 = numStages > 2 ? load (2) : r0;
+
+    const auto* in0 = inputs[0];
+    const auto* in1 = inputs[1];
+    auto* out0 = outputs[0];
+    auto* out1 = outputs[1];
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto x = _mm_unpacklo_ps (_mm_load_ss (in0 + i), _mm_load_ss (in1 + i));
+        const auto y = r0 (x);
+        auto v = bypassFirst ? x : y;
+
+        if constexpr (numStages > 1)
+            v = r1 (v);
+
+        if constexpr (numStages > 2)
+            v = r2 (v);
+
+        _mm_store_ss (out0 + i, v);
+        _mm_store_ss (out1 + i, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    r0.store (*sections[0][0], *sections[1][0]);
+    if constexpr (numStages > 1) r1.store (*sections[0][1], *sections[1][1]);
+    if constexpr (numStages > 2) r2.store (*sections[0][2], *sections[1][2]);
+}
+#endif
+
 /** Runs a series of sections of one order over one or two channels in a single loop;
     the recursions of different channels and sections are independent, so they overlap
     instead of waiting on one another. With bypassFirst the first section advances its
@@ -170,6 +290,15 @@ void runSections (const std::array<std::array<IIRSection<SampleType>*, numStages
                   size_t numSamples) noexcept
 {
     static_assert (numChannels >= 1 && numChannels <= 2 && numStages >= 1 && numStages <= 3);
+
+   #if QV_PAIRED_SECTIONS
+    if constexpr (numChannels == 2 && std::is_same_v<SampleType, float>)
+    {
+        runPairedSections<order, numStages, bypassFirst> (sections, inputs, outputs, numSamples);
+        return;
+    }
+   #endif
+
     using Recursion = SectionRecursion<SampleType, order>;
 
     auto load = [&] (size_t channel, size_t stage) { return Recursion (*sections[channel][stage]); };

@@ -156,13 +156,9 @@ void BrazzleAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
     // The oversampler delays its output by the fractional part that completes its
     // latency to a whole sample, so that the latency the host compensates is exact.
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        static_cast<size_t> (preparedChannels),
-        static_cast<size_t> (order),
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-        false,
-        true);
-    oversampling->initProcessing (static_cast<size_t> (preparedBlockSize));
+    oversampling = std::make_unique<qv::PolyphaseOversampler>();
+    oversampling->prepare (static_cast<size_t> (preparedChannels), static_cast<size_t> (order),
+                           static_cast<size_t> (preparedBlockSize));
 
     const auto factor = static_cast<juce::uint32> (1 << order);
     chainSpec = { sampleRate * factor,

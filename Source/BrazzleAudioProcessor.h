@@ -2,6 +2,7 @@
 
 #include "DisplayValuePublisher.h"
 #include "MainProcessor.h"
+#include "dsp/PolyphaseOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -122,7 +123,7 @@ private:
     juce::Array<juce::File> presetFiles;
     int currentProgram = 0;
     juce::uint32 lastHostRestoreMs = 0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    std::unique_ptr<qv::PolyphaseOversampler> oversampling;
     MainProcessor mainProcessor;
 
     RawParameters raw;

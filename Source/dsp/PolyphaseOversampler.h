@@ -84,8 +84,22 @@ public:
         else if (fractionalDelay < 0.618f)
             fractionalDelay += 1.0f;
 
-        delay.prepare ({ 0.0, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels });
-        delay.setDelay (fractionalDelay);
+        // The framework's first-order Thiran delay line, as it sets itself up for this
+        // delay: the whole part always comes out as zero, since the fraction is kept
+        // at 0.618 or above.
+        auto delayFraction = fractionalDelay - (float) (int) std::floor (fractionalDelay);
+        auto delayWhole = (int) std::floor (fractionalDelay);
+
+        if (delayFraction < 0.618f && delayWhole >= 1)
+        {
+            delayFraction++;
+            delayWhole--;
+        }
+
+        jassert (delayWhole == 0 || fractionalDelay == 0.0f);
+        thiranAlpha = (1 - delayFraction) / (1 + delayFraction);
+        thiranInputs.assign (numChannels, 0.0f);
+        thiranOutputs.assign (numChannels, 0.0f);
         reset();
     }
 
@@ -95,7 +109,8 @@ public:
             stage.reset();
 
         passThrough.clear();
-        delay.reset();
+        std::fill (thiranInputs.begin(), thiranInputs.end(), 0.0f);
+        std::fill (thiranOutputs.begin(), thiranOutputs.end(), 0.0f);
     }
 
     float getLatencyInSamples() const noexcept { return uncompensatedLatency + fractionalDelay; }
@@ -146,11 +161,37 @@ public:
         stages.front().down (output, numPairs);
 
         if (fractionalDelay > 0.0f)
-            delay.process (juce::dsp::ProcessContextReplacing<float> (output));
+            delayByFraction (output);
     }
 
 private:
     using Pair = detail::SamplePair;
+
+    /** The Thiran allpass that completes the latency to a whole sample: each output is
+        the previous input plus alpha times the difference between this input and the
+        previous output, in the framework delay line's order of operations. */
+    void delayByFraction (juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        const auto channels = juce::jmin (block.getNumChannels(), thiranInputs.size());
+
+        for (size_t channel = 0; channel < channels; ++channel)
+        {
+            auto* samples = block.getChannelPointer (channel);
+            auto previousInput = thiranInputs[channel];
+            auto previousOutput = thiranOutputs[channel];
+
+            for (size_t n = 0; n < block.getNumSamples(); ++n)
+            {
+                const auto input = samples[n];
+                previousOutput = previousInput + thiranAlpha * (input - previousOutput);
+                previousInput = input;
+                samples[n] = previousOutput;
+            }
+
+            thiranInputs[channel] = previousInput;
+            thiranOutputs[channel] = previousOutput;
+        }
+    }
 
     /** One 2x stage: a direct and a delayed path of first-order allpass sections in z^-2
         each way, its own buffer at the higher rate, and every pair's states. */
@@ -327,8 +368,8 @@ private:
 
     std::vector<Stage> stages;
     juce::AudioBuffer<float> passThrough;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> delay { 8 };
-    float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f;
+    std::vector<float> thiranInputs, thiranOutputs;
+    float uncompensatedLatency = 0.0f, fractionalDelay = 0.0f, thiranAlpha = 0.0f;
     size_t numChannels = 0, numPairs = 0, factor = 1;
 };
 } // namespace qv

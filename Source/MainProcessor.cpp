@@ -61,7 +61,10 @@ void MainProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     alignedBands.setSize (static_cast<int> (2 * spec.numChannels), static_cast<int> (spec.maximumBlockSize));
     alignedBands.clear();
     primingBuffer.setSize (static_cast<int> (spec.numChannels), pathDelaySamples);
-    crossoverBacklog.setSize (static_cast<int> (spec.numChannels), static_cast<int> (4 * spec.maximumBlockSize));
+    // Four blocks, and at least 50 ms: dozens of times as long as the crossover's
+    // slowest filter, at its lowest cutoff, takes to forget its starting state.
+    const auto backlogCapacity = juce::jmax (4 * static_cast<int> (spec.maximumBlockSize), static_cast<int> (std::ceil (0.05 * rate)));
+    crossoverBacklog.setSize (static_cast<int> (spec.numChannels), backlogCapacity);
     crossoverBacklog.clear();
     backlogWrite = 0;
     backlogLength = 0;
@@ -278,8 +281,7 @@ void MainProcessor::catchUpCrossover() noexcept
     auto scratchLow = Block (alignedBands).getSubsetChannelBlock (0, bandChannels);
     auto scratchHigh = Block (alignedBands).getSubsetChannelBlock (bandChannels, bandChannels);
 
-    // After a longer pause the crossover settles afresh over the ring's span, which is
-    // many times as long as its filters take to forget where they start from.
+    // After a longer pause the crossover settles afresh over the ring's span.
     if (backlogLength > capacity)
     {
         crossover.reset();

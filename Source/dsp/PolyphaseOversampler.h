@@ -197,13 +197,13 @@ private:
         each way, its own buffer at the higher rate, and every pair's states. */
     struct Stage
     {
-        Stage (float widthUp, float gainUp, float widthDown, float gainDown, size_t numPairs)
+        Stage (float widthUp, float gainUp, float widthDown, float gainDown, size_t pairs)
         {
             design (widthUp, gainUp, alphasUp, directUp);
             design (widthDown, gainDown, alphasDown, directDown);
-            statesUp.resize (alphasUp.size() * numPairs);
-            statesDown.resize (alphasDown.size() * numPairs);
-            delayed.resize (numPairs);
+            statesUp.resize (alphasUp.size() * pairs);
+            statesDown.resize (alphasDown.size() * pairs);
+            delayed.resize (pairs);
         }
 
         void reset() noexcept
@@ -214,18 +214,18 @@ private:
             std::fill (delayed.begin(), delayed.end(), detail::pairOf (0.0f, 0.0f));
         }
 
-        void up (const juce::dsp::AudioBlock<const float>& input, size_t numPairs) noexcept
+        void up (const juce::dsp::AudioBlock<const float>& input, size_t pairs) noexcept
         {
-            const auto numChannels = input.getNumChannels();
+            const auto channels = input.getNumChannels();
             const auto numSamples = input.getNumSamples();
 
-            for (size_t pair = 0; pair < numPairs && 2 * pair < numChannels; ++pair)
+            for (size_t pair = 0; pair < pairs && 2 * pair < channels; ++pair)
             {
                 const auto left = 2 * pair, right = left + 1;
                 const auto* in0 = input.getChannelPointer (left);
-                const auto* in1 = right < numChannels ? input.getChannelPointer (right) : nullptr;
+                const auto* in1 = right < channels ? input.getChannelPointer (right) : nullptr;
                 auto* out0 = buffer.getWritePointer ((int) left);
-                auto* out1 = right < numChannels ? buffer.getWritePointer ((int) right) : nullptr;
+                auto* out1 = right < channels ? buffer.getWritePointer ((int) right) : nullptr;
                 auto* states = statesUp.data() + pair * alphasUp.size();
                 keepRightLanes (in1 == nullptr, states, alphasUp.size(), [&] { runUp (in0, in1, out0, out1, states, numSamples); });
             }
@@ -233,17 +233,17 @@ private:
             snapAll (statesUp);
         }
 
-        void down (juce::dsp::AudioBlock<float>& output, size_t numPairs) noexcept
+        void down (juce::dsp::AudioBlock<float>& output, size_t pairs) noexcept
         {
-            const auto numChannels = output.getNumChannels();
+            const auto channels = output.getNumChannels();
             const auto numSamples = output.getNumSamples();
-            for (size_t pair = 0; pair < numPairs && 2 * pair < numChannels; ++pair)
+            for (size_t pair = 0; pair < pairs && 2 * pair < channels; ++pair)
             {
                 const auto left = 2 * pair, right = left + 1;
                 const auto* in0 = buffer.getReadPointer ((int) left);
-                const auto* in1 = right < numChannels ? buffer.getReadPointer ((int) right) : nullptr;
+                const auto* in1 = right < channels ? buffer.getReadPointer ((int) right) : nullptr;
                 auto* out0 = output.getChannelPointer (left);
-                auto* out1 = right < numChannels ? output.getChannelPointer (right) : nullptr;
+                auto* out1 = right < channels ? output.getChannelPointer (right) : nullptr;
                 auto* states = statesDown.data() + pair * alphasDown.size();
                 auto* previous = &delayed[pair];
 

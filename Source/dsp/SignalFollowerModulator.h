@@ -166,31 +166,12 @@ public:
         Only as many channels and samples as were prepared are followed. */
     void process (const juce::dsp::AudioBlock<const SampleType>& block) noexcept
     {
-        jassert (block.getNumChannels() <= envelopes.size());
-        jassert (block.getNumSamples() <= (size_t) outputBuffer.getNumSamples());
-
-        const auto numChannels = juce::jmin (block.getNumChannels(), envelopes.size());
-        const auto numSamples = juce::jmin (block.getNumSamples(), (size_t) outputBuffer.getNumSamples());
-
-        for (size_t channel = 0; channel < numChannels; ++channel)
+        const auto followed = follow (block, [] (FractionalDelayLine& line, SampleType* samples, size_t numSamples)
         {
-            const auto* input = block.getChannelPointer (channel);
-            auto* output = outputBuffer.getWritePointer ((int) channel);
-            auto envelope = envelopes[channel];
+            line.process (samples, numSamples);
+        });
 
-            for (size_t n = 0; n < numSamples; ++n)
-            {
-                envelope = (envelope - input[n]) * smoothingCoefficient + input[n];
-                output[n] = envelope;
-            }
-
-            envelopes[channel] = envelope;
-            delayLines.getUnchecked ((int) channel)->process (output, numSamples);
-        }
-
-        outputBlock = numChannels == 0 ? juce::dsp::AudioBlock<SampleType>()
-                                       : juce::dsp::AudioBlock<SampleType> (outputBuffer).getSubsetChannelBlock (0, numChannels)
-                                                                                         .getSubBlock (0, numSamples);
+        outputBlock = followed;
 
         for (auto* subscription : this->subscriptions)
             subscription->block = subscription->source->getBlock();
@@ -202,24 +183,10 @@ public:
         they take for silence. */
     void advance (const juce::dsp::AudioBlock<const SampleType>& block) noexcept
     {
-        const auto numChannels = juce::jmin (block.getNumChannels(), envelopes.size());
-        const auto numSamples = juce::jmin (block.getNumSamples(), (size_t) outputBuffer.getNumSamples());
-
-        for (size_t channel = 0; channel < numChannels; ++channel)
+        follow (block, [] (FractionalDelayLine& line, const SampleType* samples, size_t numSamples)
         {
-            const auto* input = block.getChannelPointer (channel);
-            auto* followed = outputBuffer.getWritePointer ((int) channel);
-            auto envelope = envelopes[channel];
-
-            for (size_t n = 0; n < numSamples; ++n)
-            {
-                envelope = (envelope - input[n]) * smoothingCoefficient + input[n];
-                followed[n] = envelope;
-            }
-
-            envelopes[channel] = envelope;
-            delayLines.getUnchecked ((int) channel)->write (followed, numSamples);
-        }
+            line.write (samples, numSamples);
+        });
 
         outputBlock = {};
 
@@ -239,5 +206,38 @@ public:
 
 private:
     static constexpr double ln100 = 4.605170185988091;
+
+    /** Runs each channel's envelope over the block into the output buffer and hands it
+        to the channel's delay line as delay (line, samples, count) does; returns the
+        followed part of the buffer. */
+    template <typename Delay>
+    juce::dsp::AudioBlock<SampleType> follow (const juce::dsp::AudioBlock<const SampleType>& block, Delay&& delay) noexcept
+    {
+        jassert (block.getNumChannels() <= envelopes.size());
+        jassert (block.getNumSamples() <= (size_t) outputBuffer.getNumSamples());
+
+        const auto numChannels = juce::jmin (block.getNumChannels(), envelopes.size());
+        const auto numSamples = juce::jmin (block.getNumSamples(), (size_t) outputBuffer.getNumSamples());
+
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* input = block.getChannelPointer (channel);
+            auto* output = outputBuffer.getWritePointer ((int) channel);
+            auto envelope = envelopes[channel];
+
+            for (size_t n = 0; n < numSamples; ++n)
+            {
+                envelope = (envelope - input[n]) * smoothingCoefficient + input[n];
+                output[n] = envelope;
+            }
+
+            envelopes[channel] = envelope;
+            delay (*delayLines.getUnchecked ((int) channel), output, numSamples);
+        }
+
+        return numChannels == 0 ? juce::dsp::AudioBlock<SampleType>()
+                                : juce::dsp::AudioBlock<SampleType> (outputBuffer).getSubsetChannelBlock (0, numChannels)
+                                                                                  .getSubBlock (0, numSamples);
+    }
 };
 } // namespace qv

@@ -6,6 +6,11 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+ #include <immintrin.h>
+#endif
 
 namespace qv::WaveShaperHelpers
 {
@@ -189,7 +194,7 @@ private:
     {
         if (curve == &identity)               return;
         if (curve == &tapeSaturate)           return shapeWith<tapeSaturate> (samples, numSamples);
-        if (curve == &tubeSaturate)           return shapeWith<tubeSaturate> (samples, numSamples);
+        if (curve == &tubeSaturate)           return shapeTube (samples, numSamples);
         if (curve == &crossoverSaturate)      return shapeWith<crossoverSaturate> (samples, numSamples);
         if (curve == &logSaturate)            return shapeWith<logSaturate> (samples, numSamples);
 
@@ -201,6 +206,53 @@ private:
     static void shapeWith (SampleType* samples, size_t numSamples) noexcept
     {
         shapeSamples<SampleType, curve> (samples, numSamples);
+    }
+
+    /** The tube curve four samples at a time, its double-precision part two at a time:
+        every lane performs the scalar curve's operations in its order (the clamps keep
+        a NaN as the scalar comparisons do), so the results are the same bit for bit.
+        The compiler leaves the scalar loop unvectorised. */
+    static void shapeTube (SampleType* samples, size_t numSamples) noexcept
+    {
+        size_t i = 0;
+
+       #if defined(__SSE2__)
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            const auto lowest = _mm_set1_ps (-1.41f), highest = _mm_set1_ps (5.0f), offset = _mm_set1_ps (1.41f);
+
+            const auto tanhOf = [] (__m128d t) noexcept
+            {
+                // FastMathApproximations::tanh, term for term.
+                const auto x2 = _mm_mul_pd (t, t);
+                const auto numerator = _mm_mul_pd (t, _mm_add_pd (_mm_set1_pd (135135.0),
+                    _mm_mul_pd (x2, _mm_add_pd (_mm_set1_pd (17325.0), _mm_mul_pd (x2, _mm_add_pd (_mm_set1_pd (378.0), x2))))));
+                const auto denominator = _mm_add_pd (_mm_set1_pd (135135.0),
+                    _mm_mul_pd (x2, _mm_add_pd (_mm_set1_pd (62370.0), _mm_mul_pd (x2, _mm_add_pd (_mm_set1_pd (3150.0),
+                                                                                                    _mm_mul_pd (_mm_set1_pd (28.0), x2))))));
+                return _mm_div_pd (numerator, denominator);
+            };
+
+            const auto curveOf = [&tanhOf] (__m128 shifted) noexcept
+            {
+                const auto t = _mm_sub_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (0.5), _mm_cvtps_pd (shifted)), _mm_cvtps_pd (shifted)),
+                                           _mm_set1_pd (1.0));
+                return _mm_cvtpd_ps (tanhOf (t));
+            };
+
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                const auto x = _mm_loadu_ps (samples + i);
+                const auto limited = _mm_min_ps (highest, _mm_max_ps (lowest, x));
+                const auto shifted = _mm_add_ps (limited, offset);
+                const auto low = curveOf (shifted);
+                const auto high = curveOf (_mm_movehl_ps (shifted, shifted));
+                _mm_storeu_ps (samples + i, _mm_movelh_ps (low, high));
+            }
+        }
+       #endif
+
+        shapeSamples<SampleType, tubeSaturate> (samples + i, numSamples - i);
     }
 
     static SampleType clamp5 (SampleType x) noexcept

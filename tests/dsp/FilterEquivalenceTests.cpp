@@ -376,6 +376,40 @@ TEST (DCBlocker, MatchesTheFrameworkFirstOrderHighPass)
 }
 
 //==============================================================================
+namespace
+{
+/** One framework filter per band and channel of the tone filter, sharing its coefficients,
+    in band order. */
+std::vector<std::unique_ptr<FrameworkFilter>> frameworkFiltersFor (qv::ToneFilter<float>& tone)
+{
+    std::vector<std::unique_ptr<FrameworkFilter>> references;
+
+    for (auto* band : tone.bands)
+    {
+        for (auto* channel : band->channels)
+        {
+            references.push_back (std::make_unique<FrameworkFilter> (channel->coefficients));
+            references.back()->reset();
+        }
+    }
+
+    return references;
+}
+
+/** The block through the framework filters, band after band, each channel by its own. */
+void runReferences (std::vector<std::unique_ptr<FrameworkFilter>>& references, juce::dsp::AudioBlock<float>& block)
+{
+    const auto numChannels = block.getNumChannels();
+
+    for (size_t index = 0; index < references.size(); ++index)
+    {
+        auto channelBlock = block.getSingleChannelBlock (index % numChannels);
+        references[index]->process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
+    }
+}
+} // namespace
+
+//==============================================================================
 // The tone filter's settled bands against one framework filter per band and channel,
 // each sharing that band's coefficients; the tone moves between blocks without a glide.
 TEST (ToneFilter, SettledBandsMatchFrameworkFiltersInSeries)
@@ -391,16 +425,7 @@ TEST (ToneFilter, SettledBandsMatchFrameworkFiltersInSeries)
             qv::ToneFilter<float> tone;
             tone.prepare (spec);
 
-            std::vector<std::unique_ptr<FrameworkFilter>> references;
-
-            for (auto* band : tone.bands)
-            {
-                for (auto* channel : band->channels)
-                {
-                    references.push_back (std::make_unique<FrameworkFilter> (channel->coefficients));
-                    references.back()->reset();
-                }
-            }
+            auto references = frameworkFiltersFor (tone);
 
             for (int block = 0; block < numBlocks; ++block)
             {
@@ -423,14 +448,7 @@ TEST (ToneFilter, SettledBandsMatchFrameworkFiltersInSeries)
 
                 tone.process (juce::dsp::ProcessContextReplacing<float> (actualBlock));
 
-                for (int band = 0; band < tone.bands.size(); ++band)
-                {
-                    for (int channel = 0; channel < numChannels; ++channel)
-                    {
-                        auto channelBlock = expectedBlock.getSingleChannelBlock ((size_t) channel);
-                        references[(size_t) (band * numChannels + channel)]->process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
-                    }
-                }
+                runReferences (references, expectedBlock);
 
                 expectIdentical (actual, expected, describe (numChannels, blockSize, block));
 
@@ -460,11 +478,7 @@ TEST (ToneFilter, FlatShelvesAtRestAreSkippedWithTheFrameworkFiltersResults)
             qv::ToneFilter<float> tone;
             tone.prepare (spec);
 
-            std::vector<std::unique_ptr<FrameworkFilter>> references;
-
-            for (auto* band : tone.bands)
-                for (auto* channel : band->channels)
-                    references.push_back (std::make_unique<FrameworkFilter> (channel->coefficients));
+            auto references = frameworkFiltersFor (tone);
 
             for (size_t block = 0; block < std::size (tones); ++block)
             {
@@ -490,12 +504,7 @@ TEST (ToneFilter, FlatShelvesAtRestAreSkippedWithTheFrameworkFiltersResults)
                 juce::dsp::AudioBlock<float> actualBlock (actual), expectedBlock (expected);
                 tone.process (juce::dsp::ProcessContextReplacing<float> (actualBlock));
 
-                for (int band = 0; band < tone.bands.size(); ++band)
-                    for (int channel = 0; channel < numChannels; ++channel)
-                    {
-                        auto channelBlock = expectedBlock.getSingleChannelBlock ((size_t) channel);
-                        references[(size_t) (band * numChannels + channel)]->process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
-                    }
+                runReferences (references, expectedBlock);
 
                 expectIdentical (actual, expected, describe (numChannels, blockSize, (int) block));
 

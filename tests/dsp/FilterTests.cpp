@@ -254,6 +254,27 @@ std::vector<float> referenceCascade (const float* input, int numSamples, const s
     return output;
 }
 
+/** Every channel of the processed buffer against the plain sections, their coefficient
+    being the depth of each sample times that channel's modulation, clipped. */
+void expectReferenceCascade (const juce::AudioBuffer<float>& processed, const juce::AudioBuffer<float>& input,
+                             const std::vector<float>& amounts, const juce::AudioBuffer<float>& modulation)
+{
+    const auto total = input.getNumSamples();
+
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+    {
+        std::vector<float> coefficients ((size_t) total);
+
+        for (int n = 0; n < total; ++n)
+            coefficients[(size_t) n] = juce::jlimit (-0.97f, 0.97f, amounts[(size_t) n] * modulation.getSample (channel, n));
+
+        const auto expected = referenceCascade (input.getReadPointer (channel), total, coefficients);
+
+        for (int n = 0; n < total; ++n)
+            ASSERT_EQ (processed.getSample (channel, n), expected[(size_t) n]) << channel << ", " << n;
+    }
+}
+
 struct CascadeRig
 {
     CascadeRig (int numChannels, int numSamples, int maximumBlockSize)
@@ -403,18 +424,7 @@ TEST (FirstOrderAllpassCascade, ResultDoesNotDependOnBlockSizeEvenBeyondThePrepa
         for (auto& a : amounts)
             a = amount.getNextValue();
 
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            std::vector<float> coefficients (total);
-
-            for (int n = 0; n < total; ++n)
-                coefficients[(size_t) n] = juce::jlimit (-0.97f, 0.97f, amounts[(size_t) n] * rig.source.buffer.getSample (channel, n));
-
-            const auto expected = referenceCascade (input.getReadPointer (channel), total, coefficients);
-
-            for (int n = 0; n < total; ++n)
-                ASSERT_EQ (buffer.getSample (channel, n), expected[(size_t) n]) << channel << ", " << n;
-        }
+        expectReferenceCascade (buffer, input, amounts, rig.source.buffer);
     }
 }
 
@@ -468,18 +478,7 @@ TEST (FirstOrderAllpassCascade, DepthSettledAtZeroRunsAsTheDelayItEquals)
             rig.cascade.process (juce::dsp::ProcessContextReplacing<float> (piece));
         }
 
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            std::vector<float> coefficients (total);
-
-            for (int n = 0; n < total; ++n)
-                coefficients[(size_t) n] = juce::jlimit (-0.97f, 0.97f, amounts[(size_t) n] * rig.source.buffer.getSample (channel, n));
-
-            const auto expected = referenceCascade (input.getReadPointer (channel), total, coefficients);
-
-            for (int n = 0; n < total; ++n)
-                ASSERT_EQ (buffer.getSample (channel, n), expected[(size_t) n]) << channel << ", " << n;
-        }
+        expectReferenceCascade (buffer, input, amounts, rig.source.buffer);
     }
 }
 

@@ -48,6 +48,26 @@ juce::String PluginHost::hostIdentifier (PluginKind kind, const juce::String& pa
     return juce::String ("des:") + lv2Uri + ":" + juce::URL::addEscapeChars (parameterId, true).replaceCharacter ('%', '_');
 }
 
+juce::MemoryBlock PluginHost::pluginDocumentIn (const juce::MemoryBlock& hostState, PluginKind kind)
+{
+    juce::MemoryBlock document;
+
+    if (kind == PluginKind::vst3)
+    {
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
+            if (const auto* component = xml->getChildByName ("IComponent"))
+                document.fromBase64Encoding (component->getAllSubText());
+
+        return document;
+    }
+
+    document.fromBase64Encoding (hostState.toString()
+                                     .fromFirstOccurrenceOf (":StateString>", false, false)
+                                     .fromFirstOccurrenceOf ("\"", false, false)
+                                     .upToFirstOccurrenceOf ("\"", false, false));
+    return document;
+}
+
 juce::AudioProcessorParameter* PluginHost::findParameter (juce::AudioPluginInstance& plugin,
                                                           PluginKind kind,
                                                           const juce::String& parameterId)

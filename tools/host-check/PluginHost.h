@@ -44,6 +44,11 @@ public:
         path's 32 samples at the oversampled rate. */
     static int expectedLatency (double sampleRate);
 
+    /** The plug-in's own state document (the framework's binary form) inside the state
+        a host saved: base64 in XML for VST3, the framework's base64 in a Turtle string
+        for LV2. Empty when there is none. */
+    static juce::MemoryBlock pluginDocumentIn (const juce::MemoryBlock& hostState, PluginKind kind);
+
     /** The hosted parameter with the plug-in's string ID, or nullptr. */
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
                                                          PluginKind kind,

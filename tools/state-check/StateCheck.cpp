@@ -42,31 +42,13 @@ public:
     int failures = 0;
 };
 
-juce::String hostIdentifier (PluginKind kind, const juce::String& id)
-{
-    if (kind == PluginKind::vst3)
-        return juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
-
-    return juce::String ("des:") + brazzle::tools::PluginHost::lv2Uri + ":"
-           + juce::URL::addEscapeChars (id, true).replaceCharacter ('%', '_');
-}
-
 /** The plug-in's eleven parameters as the host sees them, in the order of parameterIds. */
 std::vector<juce::AudioProcessorParameter*> parametersOf (juce::AudioPluginInstance& plugin, PluginKind kind)
 {
     std::vector<juce::AudioProcessorParameter*> found;
 
     for (const auto* id : parameterIds)
-    {
-        juce::AudioProcessorParameter* match = nullptr;
-
-        for (auto* p : plugin.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                if (hosted->getParameterID() == hostIdentifier (kind, id))
-                    match = p;
-
-        found.push_back (match);
-    }
+        found.push_back (brazzle::tools::PluginHost::findParameter (plugin, kind, id));
 
     return found;
 }
@@ -176,34 +158,6 @@ bool contains (const juce::MemoryBlock& block, const juce::String& text)
     return std::search (begin, end, needle, needle + text.getNumBytesAsUTF8()) != end;
 }
 
-/** Host state holds the plug-in's document in an encoding of its own: base64 inside
-    XML for VST3, JUCE's base64 form in a Turtle string for LV2. */
-juce::MemoryBlock pluginDocumentIn (const juce::MemoryBlock& hostState, PluginKind kind)
-{
-    if (kind == PluginKind::vst3)
-    {
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize())))
-        {
-            juce::MemoryBlock component;
-
-            if (const auto* child = xml->getChildByName ("IComponent"))
-                component.fromBase64Encoding (child->getAllSubText());
-
-            return component;
-        }
-
-        return {};
-    }
-
-    const auto literal = hostState.toString()
-                             .fromFirstOccurrenceOf (":StateString>", false, false)
-                             .fromFirstOccurrenceOf ("\"", false, false)
-                             .upToFirstOccurrenceOf ("\"", false, false);
-    juce::MemoryBlock document;
-    document.fromBase64Encoding (literal);
-    return document;
-}
-
 void checkStateRoundTrip (Checker& check, brazzle::tools::PluginHost& host, PluginKind kind, const juce::File& bundle)
 {
     auto original = load (host, kind, bundle, check);
@@ -228,7 +182,7 @@ void checkStateRoundTrip (Checker& check, brazzle::tools::PluginHost& host, Plug
     process (*original, silence (blockSize));
     settle();
     const auto saved = stateOf (*original);
-    check.expect (contains (pluginDocumentIn (saved, kind), "BrazzleParameterRoot"),
+    check.expect (contains (brazzle::tools::PluginHost::pluginDocumentIn (saved, kind), "BrazzleParameterRoot"),
                   "saved state (" + juce::String (saved.getSize()) + " bytes) holds the plug-in's document");
 
     fresh->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
@@ -266,7 +220,7 @@ void expectPreset (Checker& check, juce::AudioPluginInstance& plugin, PluginKind
     juce::MemoryBlock presetContent;
     preset.loadFileAsData (presetContent);
     const auto expected = parameterValuesIn (presetContent);
-    const auto document = pluginDocumentIn (stateOf (plugin), kind);
+    const auto document = brazzle::tools::PluginHost::pluginDocumentIn (stateOf (plugin), kind);
     const auto loaded = parameterValuesIn (document);
     int matching = 0;
 

@@ -16,27 +16,12 @@ constexpr int blockSize = 512;
 constexpr int programGuardWaitMs = 260;
 
 /** The plug-in's own state document inside the host's VST3 state, as text. */
-/** The plug-in's own state document inside the host's state: base64 in XML for VST3,
-    the framework's base64 form in a Turtle string for LV2. */
+/** The plug-in's own state document as text. */
 juce::String pluginDocument (juce::AudioPluginInstance& plugin, tools::PluginKind kind)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
-    juce::MemoryBlock chunk;
-
-    if (kind == tools::PluginKind::vst3)
-    {
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize())))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                chunk.fromBase64Encoding (component->getAllSubText());
-    }
-    else
-    {
-        chunk.fromBase64Encoding (state.toString()
-                                      .fromFirstOccurrenceOf (":StateString>", false, false)
-                                      .fromFirstOccurrenceOf ("\"", false, false)
-                                      .upToFirstOccurrenceOf ("\"", false, false));
-    }
+    const auto chunk = tools::PluginHost::pluginDocumentIn (state, kind);
 
     // The document is the binary header of eight bytes and the XML text.
     if (chunk.getSize() <= 8)

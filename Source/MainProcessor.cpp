@@ -238,8 +238,16 @@ void MainProcessor::processChunk (const Block& chunk) noexcept
     else if (pathsRun.fullBand && pathsRun.band)
         combineWithBypassFade (x, bandDry);
 
-    dryGain.applyGain (x);
     wetGain.applyGain (result);
+
+    // Fully wet, the dry signal's zeros need not be worked out and added.
+    if (! dryGain.isSmoothing() && dryGain.getTargetValue() == 0.0f)
+    {
+        x.copyFrom (result);
+        return;
+    }
+
+    dryGain.applyGain (x);
     x.add (result);
 }
 
@@ -323,9 +331,9 @@ void MainProcessor::compensate (const Block& result, const Block& full, Wakes wa
     const bool towardsFullBand = bypassBlend.getTargetValue() > 0.5f;
     const bool bypassFading = pathsRun.band && pathsRun.fullBand;
 
-    auto apply = [target] (juce::SmoothedValue<float>& gain, const Block& block, bool wakes, bool leaves)
+    auto apply = [target] (juce::SmoothedValue<float>& gain, const Block& block, bool startsAgain, bool leaves)
     {
-        if (wakes)
+        if (startsAgain)
             gain.setCurrentAndTargetValue (target);
         else if (! leaves)
             gain.setTargetValue (target);

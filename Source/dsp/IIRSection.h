@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CpuDispatch.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -238,7 +240,7 @@ struct PairedSectionRecursion
 
 /** runSections for two channels of floats, both in one vector. */
 template <size_t order, size_t numStages, bool bypassFirst>
-void runPairedSections (const std::array<std::array<IIRSection<float>*, numStages>, 2>& sections,
+QV_WITH_AVX2_CLONE void runPairedSections (const std::array<std::array<IIRSection<float>*, numStages>, 2>& sections,
                         const std::array<const float*, 2>& inputs,
                         const std::array<float*, 2>& outputs,
                         size_t numSamples) noexcept

@@ -19,7 +19,10 @@ void applySmoothedGain (SmoothedValueType& value, const juce::dsp::AudioBlock<Sa
 
     if (! value.isSmoothing())
     {
-        block.multiplyBy (value.getTargetValue());
+        // Unity changes nothing, not even a NaN's payload.
+        if (value.getTargetValue() != SampleType (1))
+            block.multiplyBy (value.getTargetValue());
+
         return;
     }
 

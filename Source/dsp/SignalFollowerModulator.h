@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace qv
@@ -64,25 +65,43 @@ public:
             auto* history = buffer.getWritePointer (0);
             const auto longestDelay = static_cast<SampleType> (length - 2);
 
-            for (size_t n = 0; n < numSamples; ++n)
+            auto split = [&] (SampleType ms) noexcept
             {
-                const auto ms = delayTimeMs.getNextValue();
                 const auto delay = juce::jlimit (SampleType (0), longestDelay,
                                                  static_cast<SampleType> (static_cast<double> (ms) * 0.001 * sampleRate));
                 const auto whole = (int) delay;
-                const auto fraction = delay - static_cast<SampleType> (whole);
+                return std::make_pair (whole, delay - static_cast<SampleType> (whole));
+            };
 
+            // whole + 1 is at most the length, a power of two, so masking wraps the
+            // older index as adding the length to a negative one would.
+            auto tap = [&] (size_t n, int whole, SampleType fraction, double complement) noexcept
+            {
                 history[writeIndex] = samples[n];
+                const auto older = (writeIndex - whole - 1) & mask;
 
-                auto older = writeIndex - whole - 1;
-
-                if (older < 0)
-                    older += length;
-
-                samples[n] = static_cast<SampleType> ((1.0 - static_cast<double> (fraction)) * static_cast<double> (history[(older + 1) & mask])
+                samples[n] = static_cast<SampleType> (complement * static_cast<double> (history[(older + 1) & mask])
                                                       + static_cast<double> (fraction * history[older]));
 
                 writeIndex = (writeIndex + 1) & mask;
+            };
+
+            // A settled delay is split into its whole and fractional part once per block.
+            if (! delayTimeMs.isSmoothing())
+            {
+                const auto [whole, fraction] = split (delayTimeMs.getTargetValue());
+                const auto complement = 1.0 - static_cast<double> (fraction);
+
+                for (size_t n = 0; n < numSamples; ++n)
+                    tap (n, whole, fraction, complement);
+
+                return;
+            }
+
+            for (size_t n = 0; n < numSamples; ++n)
+            {
+                const auto [whole, fraction] = split (delayTimeMs.getNextValue());
+                tap (n, whole, fraction, 1.0 - static_cast<double> (fraction));
             }
         }
 

@@ -256,7 +256,20 @@ void MainProcessor::runCrossover (Block input) noexcept
     if (! crossoverRunning)
         catchUpCrossover();
 
-    crossover.process (juce::dsp::ProcessContextReplacing<float> (input));
+    splitIntoBands (input);
+}
+
+void MainProcessor::splitIntoBands (Block input) noexcept
+{
+    const auto numSamples = input.getNumSamples();
+
+    // Both branches in one loop where they can be. The other two slices are work
+    // areas, written before they are read, so their members need not run then.
+    if (qv::splitIntoBands (crossover.get<0>(), crossover.get<1>(), juce::dsp::AudioBlock<const float> (input),
+                            crossover.getSlice (lowSlice, numSamples), crossover.getSlice (highSlice, numSamples)))
+        crossover.setNumSamplesWritten (numSamples);
+    else
+        crossover.process (juce::dsp::ProcessContextReplacing<float> (input));
 }
 
 void MainProcessor::keepForCrossover (const Block& input) noexcept
@@ -303,8 +316,7 @@ void MainProcessor::catchUpCrossover() noexcept
     for (size_t done = 0; done < missed;)
     {
         const auto length = std::min ({ missed - done, capacity - position, maximumBlockSize });
-        auto piece = Block (crossoverBacklog).getSubsetChannelBlock (0, numChannels).getSubBlock (position, length);
-        crossover.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        splitIntoBands (Block (crossoverBacklog).getSubsetChannelBlock (0, numChannels).getSubBlock (position, length));
         auto delayedLow = scratchLow.getSubBlock (0, length);
         auto delayedHigh = scratchHigh.getSubBlock (0, length);
         lowDelay.process (juce::dsp::ProcessContextNonReplacing<float> (crossover.getSlice (lowSlice), delayedLow));

@@ -148,6 +148,7 @@ private:
 
     void processChunk (const Block& block) noexcept;
     void runCrossover (Block input) noexcept;
+    void splitIntoBands (Block input) noexcept;
     void keepForCrossover (const Block& input) noexcept;
     void catchUpCrossover() noexcept;
     void compensate (const Block& result, const Block& full, Wakes wakes) noexcept;

@@ -168,34 +168,48 @@ struct SectionRecursion<SampleType, 2>
 };
 
 #if QV_PAIRED_SECTIONS
-/** One section's recursions for two channels, side by side in the lanes of a vector
-    (the upper two lanes idle): each lane performs exactly the operations of
-    SectionRecursion, so the results are the same bit for bit, in half the
+/** The recursions of up to four sections side by side in the lanes of a vector, a
+    missing section's lane idling: each lane performs exactly the operations of
+    SectionRecursion, so the results are the same bit for bit, in a fraction of the
     instructions. */
 template <size_t order>
-struct PairedSectionRecursion
+struct LaneSectionRecursion
 {
-    PairedSectionRecursion (const IIRSection<float>& left, const IIRSection<float>& right) noexcept
-    {
-        const auto* l = left.coefficients->getRawCoefficients();
-        const auto* r = right.coefficients->getRawCoefficients();
+    using Lanes = std::array<IIRSection<float>*, 4>;
 
-        b0 = pair (l[0], r[0]);
-        b1 = pair (l[1], r[1]);
+    forcedinline explicit LaneSectionRecursion (const Lanes& sections) noexcept
+    {
+        auto gather = [&sections] (auto&& value)
+        {
+            float lanes[4];
+
+            for (size_t lane = 0; lane < 4; ++lane)
+                lanes[lane] = sections[lane] != nullptr ? value (*sections[lane]) : 0.0f;
+
+            return _mm_loadu_ps (lanes);
+        };
+
+        auto coefficient = [&gather] (size_t index)
+        {
+            return gather ([index] (const IIRSection<float>& section) { return section.coefficients->getRawCoefficients()[index]; });
+        };
+
+        b0 = coefficient (0);
+        b1 = coefficient (1);
 
         if constexpr (order == 1)
         {
-            a1 = pair (l[2], r[2]);
+            a1 = coefficient (2);
         }
         else
         {
-            b2 = pair (l[2], r[2]);
-            a1 = pair (l[3], r[3]);
-            a2 = pair (l[4], r[4]);
-            lv2 = pair (left.state[1], right.state[1]);
+            b2 = coefficient (2);
+            a1 = coefficient (3);
+            a2 = coefficient (4);
+            lv2 = gather ([] (const IIRSection<float>& section) { return section.state[1]; });
         }
 
-        lv1 = pair (left.state[0], right.state[0]);
+        lv1 = gather ([] (const IIRSection<float>& section) { return section.state[0]; });
     }
 
     __m128 operator() (__m128 input) noexcept
@@ -215,28 +229,77 @@ struct PairedSectionRecursion
         return output;
     }
 
-    void store (IIRSection<float>& left, IIRSection<float>& right) noexcept
+    forcedinline void store (const Lanes& sections) noexcept
     {
-        storeLanes (lv1, left.state[0], right.state[0]);
+        alignas (16) float first[4], second[4];
+        _mm_store_ps (first, lv1);
+        _mm_store_ps (second, lv2);
 
-        if constexpr (order == 2)
-            storeLanes (lv2, left.state[1], right.state[1]);
-    }
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            if (sections[lane] == nullptr)
+                continue;
 
-    static __m128 pair (float left, float right) noexcept { return _mm_setr_ps (left, right, 0.0f, 0.0f); }
+            juce::dsp::util::snapToZero (first[lane]);
+            sections[lane]->state[0] = first[lane];
 
-    static void storeLanes (__m128 value, float& left, float& right) noexcept
-    {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, value);
-        juce::dsp::util::snapToZero (lanes[0]);
-        juce::dsp::util::snapToZero (lanes[1]);
-        left = lanes[0];
-        right = lanes[1];
+            if constexpr (order == 2)
+            {
+                juce::dsp::util::snapToZero (second[lane]);
+                sections[lane]->state[1] = second[lane];
+            }
+        }
     }
 
     __m128 b0, b1, b2 {}, a1, a2 {}, lv1, lv2 {};
 };
+
+/** Two filters of numStages second-order sections each, run on the same two channels
+    in one loop: sections[lane][stage], the first filter's channels in lanes 0 and 1,
+    the second's in lanes 2 and 3. Each output is what the filter would give alone. */
+template <size_t numStages>
+QV_WITH_AVX2_CLONE void runSplitSections (const std::array<std::array<IIRSection<float>*, numStages>, 4>& sections,
+                                          const std::array<const float*, 2>& inputs,
+                                          const std::array<float*, 4>& outputs,
+                                          size_t numSamples) noexcept
+{
+    static_assert (numStages >= 1 && numStages <= 2);
+    using Recursion = LaneSectionRecursion<2>;
+
+    auto lanesOf = [&sections] (size_t stage)
+    {
+        return Recursion::Lanes { sections[0][stage], sections[1][stage], sections[2][stage], sections[3][stage] };
+    };
+
+    Recursion r0 (lanesOf (0));
+    Recursion r1 = numStages > 1 ? Recursion (lanesOf (1)) : r0;
+
+    const auto* in0 = inputs[0];
+    const auto* in1 = inputs[1];
+    auto* out0 = outputs[0];
+    auto* out1 = outputs[1];
+    auto* out2 = outputs[2];
+    auto* out3 = outputs[3];
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto pair = _mm_unpacklo_ps (_mm_load_ss (in0 + i), _mm_load_ss (in1 + i));
+        auto v = r0 (_mm_movelh_ps (pair, pair));
+
+        if constexpr (numStages > 1)
+            v = r1 (v);
+
+        _mm_store_ss (out0 + i, v);
+        _mm_store_ss (out1 + i, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (out2 + i, _mm_movehl_ps (v, v));
+        _mm_store_ss (out3 + i, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+
+    r0.store (lanesOf (0));
+
+    if constexpr (numStages > 1)
+        r1.store (lanesOf (1));
+}
 
 /** runSections for two channels of floats, both in one vector. */
 template <size_t order, size_t numStages, bool bypassFirst>
@@ -245,9 +308,10 @@ QV_WITH_AVX2_CLONE void runPairedSections (const std::array<std::array<IIRSectio
                         const std::array<float*, 2>& outputs,
                         size_t numSamples) noexcept
 {
-    using Recursion = PairedSectionRecursion<order>;
+    using Recursion = LaneSectionRecursion<order>;
 
-    auto load = [&] (size_t stage) { return Recursion (*sections[0][stage], *sections[1][stage]); };
+    auto lanesOf = [&] (size_t stage) { return typename Recursion::Lanes { sections[0][stage], sections[1][stage], nullptr, nullptr }; };
+    auto load = [&] (size_t stage) { return Recursion (lanesOf (stage)); };
 
     Recursion r0 = load (0);
     Recursion r1 = numStages > 1 ? load (1) : r0;
@@ -274,9 +338,9 @@ QV_WITH_AVX2_CLONE void runPairedSections (const std::array<std::array<IIRSectio
         _mm_store_ss (out1 + i, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
-    r0.store (*sections[0][0], *sections[1][0]);
-    if constexpr (numStages > 1) r1.store (*sections[0][1], *sections[1][1]);
-    if constexpr (numStages > 2) r2.store (*sections[0][2], *sections[1][2]);
+    r0.store (lanesOf (0));
+    if constexpr (numStages > 1) r1.store (lanesOf (1));
+    if constexpr (numStages > 2) r2.store (lanesOf (2));
 }
 #endif
 

@@ -120,6 +120,16 @@ public:
         return *target;
     }
 
+    /** Each channel's sections in series: index 0 the first, 1 the second. For loops
+        that run this branch together with another. */
+    std::vector<Section>& getChannelSections (size_t index) noexcept
+    {
+        jassert (index < numSections);
+        return channelSections[index];
+    }
+
+    static constexpr size_t numSections = 2;
+
     /** The coefficients the sections run with at the moment. */
     const Coefficients& getActiveSectionCoefficients (size_t index) const noexcept
     {
@@ -128,7 +138,6 @@ public:
     }
 
 private:
-    static constexpr size_t numSections = 2;
     static constexpr size_t samplesPerUpdate = 4;
     static constexpr float glideTimeMs = 8.0f;
 
@@ -230,4 +239,60 @@ template <typename SampleType>
 class LinkwitzRileyHighpass  : public LinkwitzRileyHelpers::LinkwitzRileyBranch<SampleType, LinkwitzRileyHelpers::HighpassDesign<SampleType>>
 {
 };
+
+/** Runs the low and the high branch over the same stereo block in one loop, each
+    output bit for bit what the branch gives on its own, and returns true. Returns false
+    and does nothing where that cannot be done: while either branch glides, for other
+    than two channels of float, or without vector instructions. */
+template <typename SampleType>
+bool splitIntoBands (LinkwitzRileyLowpass<SampleType>& low,
+                     LinkwitzRileyHighpass<SampleType>& high,
+                     const juce::dsp::AudioBlock<const SampleType>& input,
+                     const juce::dsp::AudioBlock<SampleType>& lowOutput,
+                     const juce::dsp::AudioBlock<SampleType>& highOutput) noexcept
+{
+   #if QV_PAIRED_SECTIONS
+    if constexpr (std::is_same_v<SampleType, float>)
+    {
+        constexpr auto numSections = LinkwitzRileyHelpers::LinkwitzRileyBranch<float, LinkwitzRileyHelpers::LowpassDesign<float>>::numSections;
+        const auto numSamples = input.getNumSamples();
+
+        if (low.isGliding() || high.isGliding() || input.getNumChannels() != 2
+            || lowOutput.getNumChannels() != 2 || highOutput.getNumChannels() != 2
+            || lowOutput.getNumSamples() != numSamples || highOutput.getNumSamples() != numSamples)
+            return false;
+
+        std::array<std::array<detail::IIRSection<float>*, numSections>, 4> sections;
+
+        for (size_t index = 0; index < numSections; ++index)
+        {
+            auto& lows = low.getChannelSections (index);
+            auto& highs = high.getChannelSections (index);
+
+            if (lows.size() < 2 || highs.size() < 2)
+                return false;
+
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                auto& section = lane < 2 ? lows[lane] : highs[lane - 2];
+
+                if (section.check() != 2)
+                    return false;
+
+                sections[lane][index] = &section;
+            }
+        }
+
+        detail::runSplitSections<numSections> (sections,
+                                               { input.getChannelPointer (0), input.getChannelPointer (1) },
+                                               { lowOutput.getChannelPointer (0), lowOutput.getChannelPointer (1),
+                                                 highOutput.getChannelPointer (0), highOutput.getChannelPointer (1) },
+                                               numSamples);
+        return true;
+    }
+   #endif
+
+    juce::ignoreUnused (low, high, input, lowOutput, highOutput);
+    return false;
+}
 } // namespace qv

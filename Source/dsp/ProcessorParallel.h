@@ -88,6 +88,14 @@ public:
                    .getSubBlock (0, juce::jmin (numSamples, (size_t) buffer.getNumSamples()));
     }
 
+    /** For an owner that has written the slices of a block itself, for instance by
+        running two members in one loop: getSlice (index) then covers that block. */
+    void setNumSamplesWritten (size_t numSamples) noexcept
+    {
+        jassert (numSamples <= (size_t) buffer.getNumSamples());
+        numSamplesProcessed = juce::jmin (numSamples, (size_t) buffer.getNumSamples());
+    }
+
     juce::AudioBuffer<SampleType>& getBuffer() noexcept  { return buffer; }
 
 private:

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace brazzle::test
@@ -42,6 +45,32 @@ struct FixedModulationSource  : Source
 
     juce::AudioBuffer<float> buffer;
 };
+
+/** A sample's bits, for comparisons that tell -0 from +0 and one NaN from another. */
+inline std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+/** Whether two blocks hold the same samples bit for bit; the first difference if not. */
+inline ::testing::AssertionResult sameBits (const juce::dsp::AudioBlock<const float>& actual,
+                                            const juce::dsp::AudioBlock<const float>& expected)
+{
+    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
+        return ::testing::AssertionFailure() << "shape " << actual.getNumChannels() << "x" << actual.getNumSamples() << " vs "
+                                             << expected.getNumChannels() << "x" << expected.getNumSamples();
+
+    for (size_t channel = 0; channel < actual.getNumChannels(); ++channel)
+        for (size_t n = 0; n < actual.getNumSamples(); ++n)
+            if (bitsOf (actual.getSample ((int) channel, (int) n)) != bitsOf (expected.getSample ((int) channel, (int) n)))
+                return ::testing::AssertionFailure() << "channel " << channel << ", sample " << n << ": "
+                                                     << actual.getSample ((int) channel, (int) n) << " vs "
+                                                     << expected.getSample ((int) channel, (int) n);
+
+    return ::testing::AssertionSuccess();
+}
 
 inline float rms (const float* samples, int numSamples)
 {

@@ -37,23 +37,9 @@ juce::AudioBuffer<float> makeInput (int numChannels, int numSamples, int block)
     return buffer;
 }
 
-uint32_t bitsOf (float x)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits;
-}
-
 void expectIdentical (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, const std::string& where)
 {
-    ASSERT_EQ (actual.getNumChannels(), expected.getNumChannels()) << where;
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples()) << where;
-
-    for (int channel = 0; channel < actual.getNumChannels(); ++channel)
-        for (int n = 0; n < actual.getNumSamples(); ++n)
-            ASSERT_EQ (bitsOf (actual.getSample (channel, n)), bitsOf (expected.getSample (channel, n)))
-                << where << ", channel " << channel << ", sample " << n << ": "
-                << actual.getSample (channel, n) << " vs " << expected.getSample (channel, n);
+    EXPECT_TRUE (brazzle::test::sameBits (juce::dsp::AudioBlock<const float> (actual), juce::dsp::AudioBlock<const float> (expected))) << where;
 }
 
 std::string describe (int numChannels, int blockSize, int block)
@@ -547,7 +533,7 @@ TEST (WaveShaper, BlockLoopMatchesTheCurveSampleBySample)
             shaper.process (actual.data(), actual.size());
 
             for (size_t n = 0; n < length; ++n)
-                ASSERT_EQ (bitsOf (actual[n]), bitsOf (shaper.curves[(size_t) type] (input[n])))
+                ASSERT_EQ (brazzle::test::bitsOf (actual[n]), brazzle::test::bitsOf (shaper.curves[(size_t) type] (input[n])))
                     << "curve " << type << ", length " << length << ", sample " << n << " (input " << input[n] << ")";
         }
     }

@@ -682,6 +682,69 @@ TEST (LinkwitzRiley, FarCutoffJumpGlidesAndKeepsTheSumNearlyFlat)
     EXPECT_LT (peak, 2.5f) << "from the jump on";
 }
 
+// Both branches in one loop against each branch alone: the same samples bit for bit,
+// block after block, through a cutoff glide (which the joint loop leaves to the
+// branches), odd block lengths, and a decay into the range where states snap to zero.
+TEST (LinkwitzRiley, SplittingIntoBothBandsAtOnceMatchesEachBranchAlone)
+{
+    constexpr double sampleRate = 192000.0;
+    constexpr int numChannels = 2, blockSize = 97;
+    const auto spec = makeSpec (sampleRate, blockSize, numChannels);
+
+    qv::LinkwitzRileyLowpass<float> low, lowAlone;
+    qv::LinkwitzRileyHighpass<float> high, highAlone;
+
+    for (auto* branch : { &low, &lowAlone })
+        branch->prepare (spec);
+
+    for (auto* branch : { &high, &highAlone })
+        branch->prepare (spec);
+
+    juce::AudioBuffer<float> input (numChannels, blockSize), lowOut (numChannels, blockSize), highOut (numChannels, blockSize),
+        lowExpected (numChannels, blockSize), highExpected (numChannels, blockSize);
+    int jointBlocks = 0;
+
+    for (int b = 0; b < 120; ++b)
+    {
+        const float cutoff = b < 40 ? 1800.0f : (b < 80 ? 150.0f : 9000.0f);
+
+        low.setCutoff (cutoff);
+        lowAlone.setCutoff (cutoff);
+        high.setCutoff (cutoff);
+        highAlone.setCutoff (cutoff);
+
+        const auto length = (size_t) (b % 3 == 0 ? blockSize : blockSize - 2 * (b % 7));
+        brazzle::test::fillWithNoise (input, b, b < 100 ? 0.8f : 1.0e-30f);
+
+        const auto in = juce::dsp::AudioBlock<const float> (input).getSubBlock (0, length);
+        auto lowBlock = juce::dsp::AudioBlock<float> (lowOut).getSubBlock (0, length);
+        auto highBlock = juce::dsp::AudioBlock<float> (highOut).getSubBlock (0, length);
+
+        if (qv::splitIntoBands (low, high, in, lowBlock, highBlock))
+        {
+            ++jointBlocks;
+        }
+        else
+        {
+            EXPECT_TRUE (low.isGliding() || high.isGliding()) << "block " << b;
+            low.process (juce::dsp::ProcessContextNonReplacing<float> (in, lowBlock));
+            high.process (juce::dsp::ProcessContextNonReplacing<float> (in, highBlock));
+        }
+
+        auto lowExpectedBlock = juce::dsp::AudioBlock<float> (lowExpected).getSubBlock (0, length);
+        auto highExpectedBlock = juce::dsp::AudioBlock<float> (highExpected).getSubBlock (0, length);
+        lowAlone.process (juce::dsp::ProcessContextNonReplacing<float> (in, lowExpectedBlock));
+        highAlone.process (juce::dsp::ProcessContextNonReplacing<float> (in, highExpectedBlock));
+
+        ASSERT_TRUE (brazzle::test::sameBits (lowBlock, lowExpectedBlock)) << "low, block " << b;
+        ASSERT_TRUE (brazzle::test::sameBits (highBlock, highExpectedBlock)) << "high, block " << b;
+    }
+
+   #if defined(__SSE2__)
+    EXPECT_GT (jointBlocks, 80);
+   #endif
+}
+
 //==============================================================================
 TEST (DCBlocker, FirstOrderHighPassAtFiveHertz)
 {

@@ -12,29 +12,7 @@
 namespace
 {
 using FrameworkOversampler = juce::dsp::Oversampling<float>;
-
-uint32_t bitsOf (float x)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits;
-}
-
-::testing::AssertionResult sameBits (const juce::dsp::AudioBlock<float>& actual, const juce::dsp::AudioBlock<float>& expected)
-{
-    if (actual.getNumChannels() != expected.getNumChannels() || actual.getNumSamples() != expected.getNumSamples())
-        return ::testing::AssertionFailure() << "shape " << actual.getNumChannels() << "x" << actual.getNumSamples() << " vs "
-                                             << expected.getNumChannels() << "x" << expected.getNumSamples();
-
-    for (size_t channel = 0; channel < actual.getNumChannels(); ++channel)
-        for (size_t n = 0; n < actual.getNumSamples(); ++n)
-            if (bitsOf (actual.getSample ((int) channel, (int) n)) != bitsOf (expected.getSample ((int) channel, (int) n)))
-                return ::testing::AssertionFailure() << "channel " << channel << ", sample " << n << ": "
-                                                     << actual.getSample ((int) channel, (int) n) << " vs "
-                                                     << expected.getSample ((int) channel, (int) n);
-
-    return ::testing::AssertionSuccess();
-}
+using brazzle::test::sameBits;
 } // namespace
 
 TEST (PolyphaseOversampler, MatchesTheFrameworksOversamplerBitForBit)

@@ -238,21 +238,49 @@ private:
         const auto numChannels = juce::jmin (block.getNumChannels(), envelopes.size());
         const auto numSamples = juce::jmin (block.getNumSamples(), (size_t) outputBuffer.getNumSamples());
 
-        for (size_t channel = 0; channel < numChannels; ++channel)
+        const auto coefficient = smoothingCoefficient;
+        auto step = [coefficient] (SampleType envelope, SampleType input) noexcept { return (envelope - input) * coefficient + input; };
+
+        // Two channels at a time, so that their recursions overlap.
+        size_t channel = 0;
+
+        for (; channel + 1 < numChannels; channel += 2)
+        {
+            const auto* input0 = block.getChannelPointer (channel);
+            const auto* input1 = block.getChannelPointer (channel + 1);
+            auto* output0 = outputBuffer.getWritePointer ((int) channel);
+            auto* output1 = outputBuffer.getWritePointer ((int) channel + 1);
+            auto envelope0 = envelopes[channel];
+            auto envelope1 = envelopes[channel + 1];
+
+            for (size_t n = 0; n < numSamples; ++n)
+            {
+                const auto x0 = input0[n];
+                const auto x1 = input1[n];
+                envelope0 = step (envelope0, x0);
+                envelope1 = step (envelope1, x1);
+                output0[n] = envelope0;
+                output1[n] = envelope1;
+            }
+
+            envelopes[channel] = envelope0;
+            envelopes[channel + 1] = envelope1;
+        }
+
+        if (channel < numChannels)
         {
             const auto* input = block.getChannelPointer (channel);
             auto* output = outputBuffer.getWritePointer ((int) channel);
             auto envelope = envelopes[channel];
 
             for (size_t n = 0; n < numSamples; ++n)
-            {
-                envelope = (envelope - input[n]) * smoothingCoefficient + input[n];
-                output[n] = envelope;
-            }
+                output[n] = envelope = step (envelope, input[n]);
 
             envelopes[channel] = envelope;
-            delay (*delayLines.getUnchecked ((int) channel), output, numSamples);
         }
+
+        for (channel = 0; channel < numChannels; ++channel)
+            delay (*delayLines.getUnchecked ((int) channel), outputBuffer.getWritePointer ((int) channel), numSamples);
 
         return numChannels == 0 ? juce::dsp::AudioBlock<SampleType>()
                                 : juce::dsp::AudioBlock<SampleType> (outputBuffer).getSubsetChannelBlock (0, numChannels)

@@ -385,8 +385,8 @@ private:
 
         /** Returns the delayed path's last outputs, moved to the lower lanes. */
         template <bool hasRight, typename Filter>
-        QV_WITH_AVX2_CLONE static Lanes downLoop (Filter& filter, Lanes last, const float* in0, const float* in1, float* out0, float* out1,
-                               size_t numSamples) noexcept
+        QV_WITH_AVX2_CLONE static Lanes downLoop (Filter& filter, Lanes last, const float* in0, const float* in1,
+                                                  float* out0, float* out1, size_t numSamples) noexcept
         {
             const auto half = detail::lanesOf (0.5f, 0.5f, 0.5f, 0.5f);
 

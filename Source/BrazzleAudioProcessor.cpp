@@ -110,24 +110,26 @@ void BrazzleAudioProcessor::setMillisecondClock (std::function<juce::uint32()> c
 BrazzleAudioProcessor::~BrazzleAudioProcessor() = default;
 
 BrazzleAudioProcessor::RawParameter::RawParameter (juce::AudioProcessorValueTreeState& tree, const char* parameterId)
-    : value (*tree.getRawParameterValue (parameterId)),
+    : value (tree.getRawParameterValue (parameterId)),
       fallback (tree.getParameterRange (parameterId).convertFrom0to1 (tree.getParameter (parameterId)->getDefaultValue()))
 {
+    jassert (value != nullptr);
 }
 
 BrazzleAudioProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeState& tree)
-    : bypass (tree, PluginParameters::crossoverBypass),
-      band (tree, PluginParameters::crossoverBand),
-      cutoff (tree, PluginParameters::crossoverCutoff),
-      tone (tree, PluginParameters::saturatorTone),
-      type (tree, PluginParameters::saturatorType),
-      drive (tree, PluginParameters::saturatorDrive),
-      composite (tree, PluginParameters::pmComposite),
-      spread (tree, PluginParameters::pmSpread),
-      agc (tree, PluginParameters::globalAgc),
-      outputGain (tree, PluginParameters::globalOutputGain),
-      mix (tree, PluginParameters::globalMix)
 {
+    for (size_t index = 0; index < values.size(); ++index)
+        values[index] = RawParameter (tree, PluginParameters::definitions()[index].id);
+}
+
+PluginParameters::Values BrazzleAudioProcessor::RawParameters::load() const noexcept
+{
+    PluginParameters::Values loaded;
+
+    for (size_t index = 0; index < values.size(); ++index)
+        loaded.plain[index] = values[index].load();
+
+    return loaded;
 }
 
 int BrazzleAudioProcessor::oversamplingOrderFor (double sampleRate) noexcept
@@ -279,56 +281,24 @@ void BrazzleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void BrazzleAudioProcessor::applySettings (float inputLevel) noexcept
 {
-    const float bypass = raw.bypass.load();
-    const float band = raw.band.load();
-    const float cutoff = raw.cutoff.load();
-    const float tone = raw.tone.load();
-    const float type = raw.type.load();
-    const float drive = raw.drive.load();
-    const float composite = raw.composite.load();
-    const float spread = raw.spread.load();
-    const float agc = raw.agc.load();
-    const float outputGain = raw.outputGain.load();
-    const float mix = raw.mix.load();
+    using Index = PluginParameters::Index;
 
-    MainProcessor::Settings settings;
-    settings.bypassTarget = static_cast<float> (static_cast<int> (bypass));
-    settings.bandTarget = static_cast<float> (static_cast<int> (band));
-    settings.cutoff = cutoff;
-    settings.tone = tone;
-
-    const float driveGain = juce::Decibels::decibelsToGain (drive);
-    const int curve = static_cast<int> (type);
-    settings.driveDecibels = drive;
-    settings.driveGain = driveGain;
-    settings.curveType = curve;
-
-    const float phaseAmount = 6.0f * (1.0f - (composite - 1.0f) * (composite - 1.0f));
-    const float commonDelay = std::max (0.0f, 2.0f * (4.0f * (composite - 1.0f) + 1.0f));
-    settings.phaseAmount = phaseAmount;
-    settings.firstDelayMs = std::abs (std::min (spread, 0.0f)) + commonDelay;
-    settings.secondDelayMs = std::max (spread, 0.0f) + commonDelay;
-
-    settings.autoGainEnabled = static_cast<int> (agc) != 0;
-
-    const float outputGainLinear = juce::Decibels::decibelsToGain (outputGain);
-    settings.dryGain = 1.0f - mix;
-    settings.wetGain = outputGainLinear * mix;
-
+    const auto values = raw.load();
+    const auto settings = MainProcessor::Settings::derivedFrom (values);
     mainProcessor.applySettings (settings);
 
     DisplayValues display;
-    display.crossoverCutoff = cutoff;
-    display.crossoverBand = static_cast<int> (band);
-    display.curveType = curve;
-    display.tone = tone;
-    display.driveGain = driveGain;
-    display.phaseAmount = phaseAmount;
-    display.phaseDelay = commonDelay;
-    display.spread = spread;
+    display.crossoverCutoff = settings.cutoff;
+    display.crossoverBand = static_cast<int> (settings.bandTarget);
+    display.curveType = settings.curveType;
+    display.tone = settings.tone;
+    display.driveGain = settings.driveGain;
+    display.phaseAmount = settings.phaseAmount;
+    display.phaseDelay = settings.commonDelayMs;
+    display.spread = values[Index::pmSpread];
     display.inputLevel = inputLevel;
-    display.outputGain = outputGainLinear;
-    display.mix = mix;
+    display.outputGain = settings.outputGain;
+    display.mix = values[Index::globalMix];
     displayPublisher.publish (display);
 }
 

@@ -2,11 +2,13 @@
 
 #include "DisplayValuePublisher.h"
 #include "MainProcessor.h"
+#include "PluginParameters.h"
 #include "dsp/PolyphaseOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -92,27 +94,33 @@ private:
         normalised value leaves NaN here (the framework's range lets it through), which
         would silence the chain and make the integer settings undefined; such a value
         reads as the parameter's default instead. */
+    /** A parameter's value as the audio thread reads it: the tree's atomic, or the
+        default where that holds a NaN or an infinity. */
     class RawParameter
     {
     public:
+        RawParameter() = default;
         RawParameter (juce::AudioProcessorValueTreeState&, const char* parameterId);
 
         float load() const noexcept
         {
-            const float v = value.load();
+            const float v = value->load();
             return std::isfinite (v) ? v : fallback;
         }
 
     private:
-        std::atomic<float>& value;
-        float fallback;
+        std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
     };
 
+    /** Every parameter's raw value, in the parameter table's order. */
     struct RawParameters
     {
         explicit RawParameters (juce::AudioProcessorValueTreeState&);
 
-        RawParameter bypass, band, cutoff, tone, type, drive, composite, spread, agc, outputGain, mix;
+        PluginParameters::Values load() const noexcept;
+
+        std::array<RawParameter, PluginParameters::numParameters> values;
     };
 
     void announceParameterValuesToLv2Host();

@@ -33,6 +33,44 @@ void addWithRamp (const Block& result, const Block& source, const float* ramp) n
 
 MainProcessor::MainProcessor() = default;
 
+MainProcessor::Settings MainProcessor::Settings::derivedFrom (const PluginParameters::Values& values) noexcept
+{
+    using Index = PluginParameters::Index;
+
+    // The phase amount deepens the allpass modulation along a parabola that peaks at
+    // the top of its range...
+    constexpr float deepestPhaseAmount = 6.0f;
+    // ...and over its last quarter also delays the follower's modulation, for both
+    // channels alike: from nothing at three quarters of the range to 2 ms at the top.
+    constexpr float commonDelayAtTopMs = 2.0f;
+    constexpr float commonDelayRise = 4.0f; // one over the quarter of the range it rises over
+
+    const float composite = values[Index::pmComposite];
+    const float spread = values[Index::pmSpread];
+    const float mix = values[Index::globalMix];
+
+    Settings derived;
+    // Switch parameters act on their whole part, as the host's steps land on it.
+    derived.bypassTarget = static_cast<float> (static_cast<int> (values[Index::crossoverBypass]));
+    derived.bandTarget = static_cast<float> (static_cast<int> (values[Index::crossoverBand]));
+    derived.cutoff = values[Index::crossoverCutoff];
+    derived.tone = values[Index::saturatorTone];
+    derived.driveDecibels = values[Index::saturatorDrive];
+    derived.driveGain = juce::Decibels::decibelsToGain (derived.driveDecibels);
+    derived.curveType = static_cast<int> (values[Index::saturatorType]);
+    derived.phaseAmount = deepestPhaseAmount * (1.0f - (composite - 1.0f) * (composite - 1.0f));
+    derived.commonDelayMs = std::max (0.0f, commonDelayAtTopMs * (commonDelayRise * (composite - 1.0f) + 1.0f));
+    // The spread delays one channel's modulation: negative values the first, positive the second.
+    derived.firstDelayMs = std::abs (std::min (spread, 0.0f)) + derived.commonDelayMs;
+    derived.secondDelayMs = std::max (spread, 0.0f) + derived.commonDelayMs;
+    derived.autoGainEnabled = static_cast<int> (values[Index::globalAgc]) != 0;
+    derived.outputGain = juce::Decibels::decibelsToGain (values[Index::globalOutputGain]);
+    // The output gain acts on the processed signal only.
+    derived.dryGain = 1.0f - mix;
+    derived.wetGain = derived.outputGain * mix;
+    return derived;
+}
+
 void MainProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const double rate = spec.sampleRate;

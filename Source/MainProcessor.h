@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PluginParameters.h"
 #include "dsp/DCBlocker.h"
 #include "dsp/FirstOrderAllpassCascade.h"
 #include "dsp/FixedDelay.h"
@@ -55,6 +56,9 @@ public:
     /** The members' settings derived from one reading of the parameters. */
     struct Settings
     {
+        /** The one place where parameter values become the chain's settings. */
+        static Settings derivedFrom (const PluginParameters::Values& values) noexcept;
+
         float bypassTarget = 0.0f;
         float bandTarget = 0.0f;
         float cutoff = 1800.0f;
@@ -63,9 +67,11 @@ public:
         float driveGain = 1.0f;
         int curveType = 0;
         float phaseAmount = 0.0f;
+        float commonDelayMs = 0.0f;
         float firstDelayMs = 0.0f;
         float secondDelayMs = 0.0f;
         bool autoGainEnabled = false;
+        float outputGain = 1.0f;
         float dryGain = 0.0f;
         float wetGain = 1.0f;
     };

@@ -2,6 +2,7 @@
 
 #include "presets/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -40,70 +41,74 @@ bool endsWith (const juce::String& text, juce::juce_wchar c)
     return text.isNotEmpty() && text.getLastCharacter() == c;
 }
 
-void add (juce::AudioProcessorValueTreeState& parameters,
-          const char* id,
-          const char* name,
-          juce::NormalisableRange<float> range,
-          float defaultValue,
-          juce::String (*toText) (float),
-          float (*fromText) (const juce::String&),
-          bool automatable = true,
-          bool discrete = false)
-{
-    auto attributes = Attributes().withLabel ({})
-                          .withMeta (false)
-                          .withAutomatable (automatable)
-                          .withDiscrete (discrete)
-                          .withBoolean (false)
-                          .withCategory (juce::AudioProcessorParameter::genericParameter);
-
-    if (toText != nullptr)
-        attributes = attributes.withStringFromValueFunction ([toText] (float v, int) { return toText (v); });
-
-    if (fromText != nullptr)
-        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); });
-
-    parameters.createAndAddParameter (std::make_unique<Parameter> (juce::ParameterID { id, 1 },
-                                                                   name,
-                                                                   range,
-                                                                   defaultValue,
-                                                                   attributes));
-}
 } // namespace
+
+const std::array<PluginParameters::Definition, PluginParameters::numParameters>& PluginParameters::definitions()
+{
+    static const auto table = []
+    {
+        std::array<Definition, numParameters> rows;
+        // Rows are placed by their Index, so that the order cannot drift from it.
+        auto row = [&rows] (Index index, Definition definition) { rows[static_cast<size_t> (index)] = definition; };
+
+        row (Index::crossoverBypass,  { crossoverBypass, "Crossover Bypass", 0.0f, 1.0f, 1.0f, 0.0f });
+        row (Index::crossoverCutoff,  { crossoverCutoff, "Crossover Cutoff", 200.0f, 16000.0f, 1.0f, 1800.0f, cutoffToText, textToCutoff, false });
+        row (Index::crossoverBand,    { crossoverBand, "Target Band", 0.0f, 1.0f, 1.0f, 0.0f });
+        row (Index::saturatorTone,    { saturatorTone, "Tone", 0.0f, 1.0f, 0.001f, 0.5f, toneToText, textToTone });
+        row (Index::saturatorType,    { saturatorType, "Curve Shape", 0.0f, 5.0f, 1.0f, 0.0f, curveToText, textToCurve, true, true });
+        row (Index::saturatorDrive,   { saturatorDrive, "Drive Amount", 0.0f, 36.0f, 0.1f, 0.0f });
+        row (Index::pmComposite,      { pmComposite, "Phase Amount", 0.0f, 1.0f, 0.001f, 0.0f });
+        row (Index::pmSpread,         { pmSpread, "Spread", -4.0f, 4.0f, 0.001f, 0.0f, spreadToText, textToSpread });
+        row (Index::globalAgc,        { globalAgc, "Auto Gain Compensation", 0.0f, 1.0f, 1.0f, 0.0f });
+        row (Index::globalOutputGain, { globalOutputGain, "Output Gain", -24.0f, 24.0f, 0.01f, 0.0f, gainToText, textToGain });
+        row (Index::globalMix,        { globalMix, "Output Mix", 0.0f, 1.0f, 0.001f, 1.0f, mixToText, textToMix });
+
+        jassert (std::none_of (rows.begin(), rows.end(), [] (const Definition& definition) { return definition.id == nullptr; }));
+
+        return rows;
+    }();
+
+    return table;
+}
+
+const PluginParameters::Definition* PluginParameters::find (const juce::String& parameterId)
+{
+    for (const auto& definition : definitions())
+        if (parameterId == definition.id)
+            return &definition;
+
+    return nullptr;
+}
 
 void PluginParameters::attachParameters (juce::AudioProcessorValueTreeState& parameters)
 {
-    using Range = juce::NormalisableRange<float>;
+    for (const auto& definition : definitions())
+    {
+        auto attributes = Attributes().withLabel ({})
+                              .withMeta (false)
+                              .withAutomatable (definition.automatable)
+                              .withDiscrete (definition.discrete)
+                              .withBoolean (false)
+                              .withCategory (juce::AudioProcessorParameter::genericParameter);
 
-    add (parameters, crossoverBypass, "Crossover Bypass", Range (0.0f, 1.0f, 1.0f), 0.0f, nullptr, readNumber);
-    add (parameters, crossoverCutoff, "Crossover Cutoff", Range (200.0f, 16000.0f, 1.0f), 1800.0f,
-         cutoffToText, textToCutoff, false);
-    add (parameters, crossoverBand, "Target Band", Range (0.0f, 1.0f, 1.0f), 0.0f, nullptr, readNumber);
-    add (parameters, saturatorTone, "Tone", Range (0.0f, 1.0f, 0.001f), 0.5f, toneToText, textToTone);
-    add (parameters, saturatorType, "Curve Shape", Range (0.0f, 5.0f, 1.0f), 0.0f,
-         curveToText, textToCurve, true, true);
-    add (parameters, saturatorDrive, "Drive Amount", Range (0.0f, 36.0f, 0.1f), 0.0f, nullptr, readNumber);
-    add (parameters, pmComposite, "Phase Amount", Range (0.0f, 1.0f, 0.001f), 0.0f, nullptr, readNumber);
-    add (parameters, pmSpread, "Spread", Range (-4.0f, 4.0f, 0.001f), 0.0f, spreadToText, textToSpread);
-    add (parameters, globalAgc, "Auto Gain Compensation", Range (0.0f, 1.0f, 1.0f), 0.0f, nullptr, readNumber);
-    add (parameters, globalOutputGain, "Output Gain", Range (-24.0f, 24.0f, 0.01f), 0.0f, gainToText, textToGain);
-    add (parameters, globalMix, "Output Mix", Range (0.0f, 1.0f, 0.001f), 1.0f, mixToText, textToMix);
+        if (auto* toText = definition.toText)
+            attributes = attributes.withStringFromValueFunction ([toText] (float v, int) { return toText (v); });
+
+        const auto fromText = definition.fromText != nullptr ? definition.fromText : readNumber;
+        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); });
+
+        parameters.createAndAddParameter (std::make_unique<Parameter> (juce::ParameterID { definition.id, 1 },
+                                                                       definition.name,
+                                                                       definition.getRange(),
+                                                                       definition.defaultValue,
+                                                                       attributes));
+    }
 }
 
 float PluginParameters::textToPlainValue (const juce::String& parameterId, const juce::String& text)
 {
-    if (parameterId == crossoverCutoff)
-        return textToCutoff (text);
-    if (parameterId == saturatorTone)
-        return textToTone (text);
-    if (parameterId == saturatorType)
-        return textToCurve (text);
-    if (parameterId == pmSpread)
-        return textToSpread (text);
-    if (parameterId == globalOutputGain)
-        return textToGain (text);
-    if (parameterId == globalMix)
-        return textToMix (text);
+    if (const auto* definition = find (parameterId); definition != nullptr && definition->fromText != nullptr)
+        return definition->fromText (text);
 
     return readNumber (text);
 }

@@ -2,7 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in's eleven parameters: IDs, ranges, defaults, flags and text forms. */
+#include <array>
+
+/** The plug-in's eleven parameters: IDs, ranges, defaults, flags and text forms.
+
+    Each parameter is stated once, as a row of the table that definitions() returns;
+    the tree's layout, the audio thread's reads and the text conversions all go
+    through that table. Adding a parameter takes its ID below, its place in Index and
+    its row, then its use in the chain's settings.
+*/
 struct PluginParameters
 {
     static constexpr const char* crossoverBypass = "crossover:bypass";
@@ -16,6 +24,56 @@ struct PluginParameters
     static constexpr const char* globalAgc = "global:agc";
     static constexpr const char* globalOutputGain = "global:outputGain";
     static constexpr const char* globalMix = "global:mix";
+
+    /** The parameters' positions, in host order. */
+    enum class Index : size_t
+    {
+        crossoverBypass,
+        crossoverCutoff,
+        crossoverBand,
+        saturatorTone,
+        saturatorType,
+        saturatorDrive,
+        pmComposite,
+        pmSpread,
+        globalAgc,
+        globalOutputGain,
+        globalMix
+    };
+
+    static constexpr size_t numParameters = static_cast<size_t> (Index::globalMix) + 1;
+
+    /** One parameter as the host and the editor see it. Without text functions its text
+        is the framework's and typed text is read as a plain number. */
+    struct Definition
+    {
+        const char* id = nullptr;
+        const char* name = nullptr;
+        float minimum = 0.0f, maximum = 1.0f, step = 0.0f, defaultValue = 0.0f;
+        juce::String (*toText) (float) = nullptr;
+        float (*fromText) (const juce::String&) = nullptr;
+        bool automatable = true;
+        bool discrete = false;
+
+        juce::NormalisableRange<float> getRange() const { return { minimum, maximum, step }; }
+    };
+
+    /** Every parameter, indexed by Index. */
+    static const std::array<Definition, numParameters>& definitions();
+
+    static const Definition& definition (Index index) { return definitions()[static_cast<size_t> (index)]; }
+
+    /** The definition with this ID, or nullptr. */
+    static const Definition* find (const juce::String& parameterId);
+
+    /** One reading of every parameter's plain value, indexed like the table. */
+    struct Values
+    {
+        std::array<float, numParameters> plain {};
+
+        float operator[] (Index index) const noexcept { return plain[static_cast<size_t> (index)]; }
+        float& operator[] (Index index) noexcept      { return plain[static_cast<size_t> (index)]; }
+    };
 
     /** Adds the parameters to the tree in host order. Call once, before the tree's state is replaced. */
     static void attachParameters (juce::AudioProcessorValueTreeState& parameters);

@@ -3,8 +3,8 @@
 #include "BrazzleAudioProcessorEditor.h"
 #include "PluginParameters.h"
 #include "presets/PresetLexicographicComparator.h"
+#include "presets/PluginState.h"
 #include "presets/PresetManager.h"
-#include "presets/SemVer.h"
 #include "presets/StateDocument.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -382,7 +382,7 @@ void BrazzleAudioProcessor::setCurrentProgram (int index)
     announceParameterValuesToLv2Host();
 
     // Also for content that was not a usable state: the program is taken as selected.
-    parameters.state.setProperty ("presetPath", file.getFullPathName(), nullptr);
+    PluginState::setPresetFile (parameters.state, file);
     currentProgram = index;
 }
 
@@ -412,10 +412,7 @@ void BrazzleAudioProcessor::changeProgramName (int, const juce::String&)
 
 void BrazzleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    PluginState::save (parameters, destData);
 }
 
 void BrazzleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -428,58 +425,23 @@ void BrazzleAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 void BrazzleAudioProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    const auto xml = qv::StateDocument::read (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
-        return;
-
-    auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = PluginState::restore (data, sizeInBytes, parameters, versionString);
 
     if (! restored.isValid())
         return;
 
-    if (qv::SemVer (restored.getProperty ("version").toString()) < qv::SemVer ("0.9.5"))
+    if (const auto presetFile = PluginState::getPresetFile (restored); presetFile != juce::File())
     {
-        // Before 0.9.5 the curves were numbered from tape; pass-through came last. A
-        // curve without a value has no number to renumber and takes today's default.
-        const auto curve = restored.getChildWithProperty ("id", PluginParameters::saturatorType);
-        auto* parameter = parameters.getParameter (PluginParameters::saturatorType);
-
-        if (curve.hasProperty ("value") && parameter != nullptr)
+        for (int i = 0; i < presetFiles.size(); ++i)
         {
-            const juce::int64 stored = qv::SemVer::readLeadingInteger (curve.getProperty ("value").toString());
-            const int migrated = stored + 1 < parameter->getNumSteps() ? static_cast<int> (stored + 1) : 0;
-            restored.getChildWithProperty ("id", PluginParameters::saturatorType)
-                .setProperty ("value", migrated, nullptr);
-        }
-    }
-
-    restored.setProperty ("version", versionString, nullptr);
-
-    if (parameters.state.hasProperty ("darkMode") && ! restored.hasProperty ("darkMode"))
-        restored.setProperty ("darkMode", static_cast<bool> (parameters.state.getProperty ("darkMode")), nullptr);
-
-    if (restored.hasProperty ("presetPath"))
-    {
-        const auto path = restored.getProperty ("presetPath").toString();
-
-        // A relative or empty path names no file; it is not resolved against the
-        // working directory.
-        if (juce::File::isAbsolutePath (path) && juce::File (path).exists() && ! presetFiles.isEmpty())
-        {
-            for (int i = 0; i < presetFiles.size(); ++i)
+            if (presetFiles[i].getFullPathName().equalsIgnoreCase (presetFile.getFullPathName()))
             {
-                if (presetFiles[i].getFullPathName().equalsIgnoreCase (juce::File (path).getFullPathName()))
-                {
-                    currentProgram = i;
-                    break;
-                }
+                currentProgram = i;
+                break;
             }
         }
     }
 
-    qv::StateDocument::addDefaultsForMissingParameters (restored, parameters);
-    qv::StateDocument::keepCurrentValuesForNonNumbers (restored, parameters);
     parameters.replaceState (restored);
 }
 

@@ -3,6 +3,7 @@
 #include "BrazzleAudioProcessor.h"
 #include "ParticleXYValueSource.h"
 #include "PluginParameters.h"
+#include "presets/PluginState.h"
 
 #include <BinaryData.h>
 
@@ -11,8 +12,6 @@ namespace
 constexpr int headerHeight = 42;
 constexpr int graphHeight = 241;
 constexpr int footerHeight = 14;
-
-const juce::Identifier darkModeProperty ("darkMode");
 
 std::unique_ptr<juce::Drawable> drawableFrom (const char* data, int size)
 {
@@ -224,7 +223,7 @@ void BrazzleAudioProcessorEditor::hideHelp()
 
 void BrazzleAudioProcessorEditor::toggleSkin()
 {
-    valueTreeState.state.setProperty (darkModeProperty, ! shouldDrawDarkSkin(), nullptr);
+    PluginState::setDarkSkin (valueTreeState.state, ! shouldDrawDarkSkin());
 }
 
 void BrazzleAudioProcessorEditor::stepCurve()

@@ -14,7 +14,7 @@ class BrazzleAudioProcessor;
     control panel, help page and the Help and Skin buttons, at a fixed 911 × 459.
 
     It owns the look and feel every child draws with, keeps the skin in step with the
-    state tree's "darkMode" flag and takes the processor's display values into the wave
+    state tree's skin flag and takes the processor's display values into the wave
     display for as long as it lives.
 */
 class BrazzleAudioProcessorEditor : public juce::AudioProcessorEditor,

@@ -1,6 +1,7 @@
 #include "BrazzleLookAndFeel.h"
 
 #include "ChevronButton.h"
+#include "presets/PluginState.h"
 
 #include <BinaryData.h>
 
@@ -82,8 +83,7 @@ void BrazzleLookAndFeel::applySkin (bool dark)
 
 bool BrazzleLookAndFeel::isDarkSkin (const juce::ValueTree& state)
 {
-    static const juce::Identifier darkMode ("darkMode");
-    return state.hasProperty (darkMode) && static_cast<bool> (state.getProperty (darkMode));
+    return PluginState::isDarkSkin (state);
 }
 
 juce::Font BrazzleLookAndFeel::getBaseFont() const

@@ -20,7 +20,7 @@ public:
     */
     void applySkin (bool dark);
 
-    /** The skin a state tree asks for: dark only when its "darkMode" property exists and is true. */
+    /** The skin a state tree asks for (see PluginState). */
     static bool isDarkSkin (const juce::ValueTree& state);
 
     /** Montserrat Light at the framework's default height, slightly spaced. */

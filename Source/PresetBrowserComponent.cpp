@@ -3,6 +3,7 @@
 #include "BrazzleAudioProcessor.h"
 #include "BrazzleLookAndFeel.h"
 #include "ChevronButton.h"
+#include "presets/PluginState.h"
 #include "presets/PresetManager.h"
 #include "presets/StateDocument.h"
 
@@ -254,15 +255,10 @@ void PresetBrowserComponent::pasteState()
 
 void PresetBrowserComponent::savePreset()
 {
-    const auto xml = audioProcessor.getParameterTree().copyState().createXml();
+    const auto content = PluginState::savePreset (audioProcessor.getParameterTree());
 
-    if (xml == nullptr)
+    if (content.isEmpty())
         return;
-
-    xml->removeAttribute ("darkMode");
-
-    juce::MemoryBlock content;
-    juce::AudioProcessor::copyXmlToBinary (*xml, content);
 
     auto startFolder = qv::PresetManager::getUserPresetDirectory();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginParameters.h"
+
 #include <array>
 
 namespace brazzle::validator
@@ -15,17 +17,18 @@ struct ParameterSpec
     float normalisedStep() const noexcept { return step / (end - start); }
 };
 
-inline constexpr std::array<ParameterSpec, 11> parameterTable { {
-    { "crossover:bypass", 0.0f, 1.0f, 1.0f },
-    { "crossover:cutoff", 200.0f, 16000.0f, 1.0f },
-    { "crossover:band", 0.0f, 1.0f, 1.0f },
-    { "saturator:tone", 0.0f, 1.0f, 0.001f },
-    { "saturator:type", 0.0f, 5.0f, 1.0f },
-    { "saturator:drive", 0.0f, 36.0f, 0.1f },
-    { "pm:composite", 0.0f, 1.0f, 0.001f },
-    { "pm:spread", -4.0f, 4.0f, 0.001f },
-    { "global:agc", 0.0f, 1.0f, 1.0f },
-    { "global:outputGain", -24.0f, 24.0f, 0.01f },
-    { "global:mix", 0.0f, 1.0f, 0.001f },
-} };
+/** Taken from the plug-in's own parameter table, so that a parameter added there is
+    validated too. */
+inline const std::array<ParameterSpec, PluginParameters::numParameters> parameterTable = []
+{
+    std::array<ParameterSpec, PluginParameters::numParameters> specs {};
+
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        const auto& definition = PluginParameters::definitions()[i];
+        specs[i] = { definition.id, definition.minimum, definition.maximum, definition.step };
+    }
+
+    return specs;
+}();
 } // namespace brazzle::validator

@@ -1,6 +1,7 @@
 #include "FactoryPresets.h"
 
 #include "BrazzleAudioProcessor.h"
+#include "presets/PluginState.h"
 
 namespace brazzle::tools
 {
@@ -115,16 +116,11 @@ juce::Result makePresetDocument (const FactoryPreset& preset, juce::MemoryBlock&
             return juce::Result::fail (preset.name + ": " + id + " \"" + text + "\" is shown as \"" + shown + "\"");
     }
 
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    document = PluginState::savePreset (processor.getParameterTree());
 
-    if (xml == nullptr)
+    if (document.isEmpty())
         return juce::Result::fail (preset.name + ": the processor wrote no state");
 
-    xml->removeAttribute ("darkMode");
-    document.reset();
-    juce::AudioProcessor::copyXmlToBinary (*xml, document);
     return juce::Result::ok();
 }
 

@@ -21,7 +21,7 @@ struct FactoryPreset
 juce::Result readFactoryTable (const juce::File& table, std::vector<FactoryPreset>& presets);
 
 /** The preset's state document as the preset browser saves it: the processor's state
-    with the preset's settings, without "darkMode". Every text must be one the
+    with the preset's settings, without the skin. Every text must be one the
     parameter displays, so that the table reads as the plug-in will show it. */
 juce::Result makePresetDocument (const FactoryPreset& preset, juce::MemoryBlock& document);
 

@@ -5,6 +5,7 @@
 #include "BrazzleLookAndFeel.h"
 #include "PluginParameters.h"
 #include "SliderPanelComponent.h"
+#include "presets/PluginState.h"
 
 #include <BinaryData.h>
 
@@ -114,7 +115,7 @@ std::vector<Scene> getScenes()
 
 void setSkin (BrazzleAudioProcessor& processor, bool dark)
 {
-    processor.getParameterTree().state.setProperty ("darkMode", dark, nullptr);
+    PluginState::setDarkSkin (processor.getParameterTree().state, dark);
 }
 
 void applyShowcaseSettings (BrazzleAudioProcessor& processor)

@@ -78,30 +78,13 @@ juce::String fourCharacters (juce::int32 code)
 
 void checkLayouts (Checker& check, juce::AudioPluginInstance& plugin, PluginKind kind)
 {
-    using Set = juce::AudioChannelSet;
+    auto cases = brazzle::tools::mainBusLayoutCases (kind);
 
-    struct Case
-    {
-        Set in, out;
-        bool accepted;
-    };
-
-    // An LV2 plug-in's ports are fixed in its manifest, so the LV2 wrapper can only
-    // offer the default stereo layout; mono is a VST3 (and AAX) affair. VST3 lets a
-    // host deactivate any bus, and JUCE's wrapper accepts that whatever the processor
-    // says (the processor then sees silence on the missing input), so a disabled
-    // input is refused by the processor itself but accepted through VST3.
-    const bool monoOffered = kind == PluginKind::vst3;
+    // VST3 lets a host deactivate any bus, and JUCE's wrapper accepts that whatever the
+    // processor says (the processor then sees silence on the missing input), so a
+    // disabled input is refused by the processor itself but accepted through VST3.
     const bool inputDeactivationAccepted = kind == PluginKind::vst3;
-
-    const Case cases[] = {
-        { Set::mono(), Set::mono(), monoOffered },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::disabled(), Set::stereo(), inputDeactivationAccepted },
-    };
+    cases.push_back ({ juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), inputDeactivationAccepted });
 
     for (const auto& c : cases)
     {

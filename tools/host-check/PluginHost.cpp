@@ -12,6 +12,23 @@ juce::String toString (PluginKind kind)
     return kind == PluginKind::vst3 ? "VST3" : "LV2";
 }
 
+std::vector<LayoutCase> mainBusLayoutCases (PluginKind kind)
+{
+    using Set = juce::AudioChannelSet;
+
+    // An LV2 plug-in's ports are fixed in its manifest, so the LV2 wrapper can only
+    // offer the default stereo layout; mono is a VST3 (and AAX) affair.
+    const bool monoOffered = kind == PluginKind::vst3;
+
+    return {
+        { Set::mono(), Set::mono(), monoOffered },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+}
+
 int PluginHost::expectedLatency (double sampleRate)
 {
     const int order = sampleRate < 50000.0 ? 2 : (sampleRate < 100000.0 ? 1 : 0);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace brazzle::tools
 {
 /** Which of the built wrappers a tool loads. */
@@ -73,4 +75,15 @@ inline juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& 
     layout.outputBuses.add (out);
     return layout;
 }
+
+/** A layout of one input and one output bus, and whether the plug-in must accept it. */
+struct LayoutCase
+{
+    juce::AudioChannelSet in, out;
+    bool accepted;
+};
+
+/** The main-bus layouts every tool tries on a format: stereo, mono where the format can
+    offer it, and the mismatched and surround ones that must be refused. */
+std::vector<LayoutCase> mainBusLayoutCases (PluginKind kind);
 } // namespace brazzle::tools

@@ -262,16 +262,11 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::vector<std::pair<PluginKind, juce::File>> targets;
+    brazzle::tools::PluginTargets targets;
 
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg (argv[i]);
-
-        if ((arg == "--vst3" || arg == "--lv2") && i + 1 < argc)
-            targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2,
-                                  juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
-        else
+        if (! brazzle::tools::readPluginTarget (argc, argv, i, targets))
         {
             printUsage();
             return 2;

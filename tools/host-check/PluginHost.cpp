@@ -12,6 +12,18 @@ juce::String toString (PluginKind kind)
     return kind == PluginKind::vst3 ? "VST3" : "LV2";
 }
 
+bool readPluginTarget (int argc, char* argv[], int& i, PluginTargets& targets)
+{
+    const juce::String arg (argv[i]);
+
+    if ((arg != "--vst3" && arg != "--lv2") || i + 1 >= argc)
+        return false;
+
+    targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2,
+                          juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
+    return true;
+}
+
 std::vector<LayoutCase> mainBusLayoutCases (PluginKind kind)
 {
     using Set = juce::AudioChannelSet;

@@ -15,6 +15,13 @@ enum class PluginKind
 
 juce::String toString (PluginKind kind);
 
+/** The plug-ins named on a tool's command line, in the order given. */
+using PluginTargets = std::vector<std::pair<PluginKind, juce::File>>;
+
+/** Takes "--vst3 PATH" or "--lv2 PATH" at argv[i], the path relative to the working
+    folder, and moves i onto the path; false when argv[i] is neither or has no path. */
+bool readPluginTarget (int argc, char* argv[], int& i, PluginTargets& targets);
+
 /** Loads the built VST3 or LV2 through JUCE's hosting, as a DAW would. The LV2 world
     is restricted to the given bundle's folder so that an installed copy of the same
     plug-in cannot be picked up instead of the one under test. */

@@ -12,6 +12,7 @@ namespace
 using brazzle::tools::PluginKind;
 using brazzle::tools::describe;
 using brazzle::tools::layoutOf;
+using brazzle::tools::PluginHost;
 
 struct ExpectedParameter
 {
@@ -39,11 +40,6 @@ constexpr ExpectedParameter expectedParameters[] = {
     { "global:outputGain", "Output Gain", true, false, { "0.0dB", "-24.0dB", "24.0dB" }, { "0", "-24", "24" } },
     { "global:mix", "Output Mix", true, false, { "100%", "0%", "100%" }, { "1", "0", "1" } },
 };
-
-juce::String hostIdentifier (PluginKind kind, const juce::String& id)
-{
-    return brazzle::tools::PluginHost::hostIdentifier (kind, id);
-}
 
 class Checker
 {
@@ -112,18 +108,10 @@ void checkLatencies (Checker& check, juce::AudioPluginInstance& plugin)
         plugin.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-        check.expectEqual (plugin.getLatencySamples(), brazzle::tools::PluginHost::expectedLatency (rate),
+        check.expectEqual (plugin.getLatencySamples(), PluginHost::expectedLatency (rate),
                            "latency at " + juce::String (rate, 0) + " Hz (samples)");
         plugin.releaseResources();
     }
-}
-
-juce::String idOf (juce::AudioProcessorParameter* p)
-{
-    if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-        return withId->getParameterID();
-
-    return {};
 }
 
 void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginKind kind)
@@ -142,16 +130,8 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
     for (int i = 0; i < expectedCount; ++i)
     {
         const auto& expected = expectedParameters[i];
-        const auto hostId = hostIdentifier (kind, expected.id);
         const auto prefix = juce::String (i + 1) + " " + expected.id + ": ";
-        juce::AudioProcessorParameter* p = nullptr;
-
-        if (kind == PluginKind::vst3)
-            p = parameters[i];
-        else
-            for (auto* candidate : parameters)
-                if (idOf (candidate) == hostId)
-                    p = candidate;
+        auto* p = kind == PluginKind::vst3 ? parameters[i] : PluginHost::findParameter (plugin, kind, expected.id);
 
         if (p == nullptr)
         {
@@ -159,7 +139,8 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
             continue;
         }
 
-        check.expectEqual (idOf (p), hostId, prefix + "host identifier");
+        check.expectEqual (PluginHost::identifierOf (*p), PluginHost::hostIdentifier (kind, expected.id),
+                           prefix + "host identifier");
         check.expectEqual (p->getName (64), juce::String (expected.name), prefix + "name");
         check.expectEqual (p->isDiscrete(), expected.discrete, prefix + "discrete");
 
@@ -181,7 +162,7 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
     }
 }
 
-int checkPlugin (brazzle::tools::PluginHost& host, PluginKind kind, const juce::File& bundle)
+int checkPlugin (PluginHost& host, PluginKind kind, const juce::File& bundle)
 {
     Checker check;
     std::cout << toString (kind) << ": " << bundle.getFullPathName() << "\n";
@@ -279,7 +260,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    brazzle::tools::PluginHost host;
+    PluginHost host;
     int failures = 0;
 
     for (const auto& [kind, bundle] : targets)

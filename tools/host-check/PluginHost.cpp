@@ -97,6 +97,14 @@ juce::MemoryBlock PluginHost::pluginDocumentIn (const juce::MemoryBlock& hostSta
     return document;
 }
 
+juce::String PluginHost::identifierOf (juce::AudioProcessorParameter& parameter)
+{
+    if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        return withId->getParameterID();
+
+    return {};
+}
+
 juce::AudioProcessorParameter* PluginHost::findParameter (juce::AudioPluginInstance& plugin,
                                                           PluginKind kind,
                                                           const juce::String& parameterId)
@@ -104,9 +112,8 @@ juce::AudioProcessorParameter* PluginHost::findParameter (juce::AudioPluginInsta
     const auto wanted = hostIdentifier (kind, parameterId);
 
     for (auto* parameter : plugin.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (withId->getParameterID() == wanted)
-                return parameter;
+        if (identifierOf (*parameter) == wanted)
+            return parameter;
 
     return nullptr;
 }

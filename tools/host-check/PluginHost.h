@@ -58,6 +58,10 @@ public:
         for LV2. Empty when there is none. */
     static juce::MemoryBlock pluginDocumentIn (const juce::MemoryBlock& hostState, PluginKind kind);
 
+    /** The identifier the host gave a parameter (see hostIdentifier); empty for one it
+        made up itself. */
+    static juce::String identifierOf (juce::AudioProcessorParameter& parameter);
+
     /** The hosted parameter with the plug-in's string ID, or nullptr. */
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
                                                          PluginKind kind,

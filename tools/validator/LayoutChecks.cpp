@@ -9,7 +9,7 @@ namespace brazzle::validator
 using tools::describe;
 using tools::layoutOf;
 
-void LayoutChecks::run()
+void runLayoutChecks (ValidationContext& ctx)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;

@@ -87,13 +87,13 @@ int main (int argc, char* argv[])
     for (const auto& [kind, bundle] : targets)
     {
         ValidationContext context (host, kind, bundle, presetHome, report, options);
-        LifecycleChecks (context).run();
-        ParameterChecks (context).run();
-        StateChecks (context).run();
-        LayoutChecks (context).run();
-        ProcessingChecks (context).run();
-        ConcurrencyChecks (context).run();
-        AllocationChecks (context).run();
+        runLifecycleChecks (context);
+        runParameterChecks (context);
+        runStateChecks (context);
+        runLayoutChecks (context);
+        runProcessingChecks (context);
+        runConcurrencyChecks (context);
+        runAllocationChecks (context);
     }
 
     std::cout << (report.getFailures() == 0 ? "validation passed: " : "validation FAILED: ") << report.getPasses()

@@ -12,6 +12,7 @@ namespace
 using brazzle::tools::PluginKind;
 using brazzle::tools::describe;
 using brazzle::tools::layoutOf;
+using brazzle::tools::PluginHost;
 
 struct ExpectedParameter
 {
@@ -39,11 +40,6 @@ constexpr ExpectedParameter expectedParameters[] = {
     { "global:outputGain", "Output Gain", true, false, { "0.0dB", "-24.0dB", "24.0dB" }, { "0", "-24", "24" } },
     { "global:mix", "Output Mix", true, false, { "100%", "0%", "100%" }, { "1", "0", "1" } },
 };
-
-juce::String hostIdentifier (PluginKind kind, const juce::String& id)
-{
-    return brazzle::tools::PluginHost::hostIdentifier (kind, id);
-}
 
 class Checker
 {
@@ -78,30 +74,13 @@ juce::String fourCharacters (juce::int32 code)
 
 void checkLayouts (Checker& check, juce::AudioPluginInstance& plugin, PluginKind kind)
 {
-    using Set = juce::AudioChannelSet;
+    auto cases = brazzle::tools::mainBusLayoutCases (kind);
 
-    struct Case
-    {
-        Set in, out;
-        bool accepted;
-    };
-
-    // An LV2 plug-in's ports are fixed in its manifest, so the LV2 wrapper can only
-    // offer the default stereo layout; mono is a VST3 (and AAX) affair. VST3 lets a
-    // host deactivate any bus, and JUCE's wrapper accepts that whatever the processor
-    // says (the processor then sees silence on the missing input), so a disabled
-    // input is refused by the processor itself but accepted through VST3.
-    const bool monoOffered = kind == PluginKind::vst3;
+    // VST3 lets a host deactivate any bus, and JUCE's wrapper accepts that whatever the
+    // processor says (the processor then sees silence on the missing input), so a
+    // disabled input is refused by the processor itself but accepted through VST3.
     const bool inputDeactivationAccepted = kind == PluginKind::vst3;
-
-    const Case cases[] = {
-        { Set::mono(), Set::mono(), monoOffered },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::disabled(), Set::stereo(), inputDeactivationAccepted },
-    };
+    cases.push_back ({ juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), inputDeactivationAccepted });
 
     for (const auto& c : cases)
     {
@@ -129,18 +108,10 @@ void checkLatencies (Checker& check, juce::AudioPluginInstance& plugin)
         plugin.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-        check.expectEqual (plugin.getLatencySamples(), brazzle::tools::PluginHost::expectedLatency (rate),
+        check.expectEqual (plugin.getLatencySamples(), PluginHost::expectedLatency (rate),
                            "latency at " + juce::String (rate, 0) + " Hz (samples)");
         plugin.releaseResources();
     }
-}
-
-juce::String idOf (juce::AudioProcessorParameter* p)
-{
-    if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-        return withId->getParameterID();
-
-    return {};
 }
 
 void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginKind kind)
@@ -159,16 +130,8 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
     for (int i = 0; i < expectedCount; ++i)
     {
         const auto& expected = expectedParameters[i];
-        const auto hostId = hostIdentifier (kind, expected.id);
         const auto prefix = juce::String (i + 1) + " " + expected.id + ": ";
-        juce::AudioProcessorParameter* p = nullptr;
-
-        if (kind == PluginKind::vst3)
-            p = parameters[i];
-        else
-            for (auto* candidate : parameters)
-                if (idOf (candidate) == hostId)
-                    p = candidate;
+        auto* p = kind == PluginKind::vst3 ? parameters[i] : PluginHost::findParameter (plugin, kind, expected.id);
 
         if (p == nullptr)
         {
@@ -176,7 +139,8 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
             continue;
         }
 
-        check.expectEqual (idOf (p), hostId, prefix + "host identifier");
+        check.expectEqual (PluginHost::identifierOf (*p), PluginHost::hostIdentifier (kind, expected.id),
+                           prefix + "host identifier");
         check.expectEqual (p->getName (64), juce::String (expected.name), prefix + "name");
         check.expectEqual (p->isDiscrete(), expected.discrete, prefix + "discrete");
 
@@ -198,7 +162,7 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
     }
 }
 
-int checkPlugin (brazzle::tools::PluginHost& host, PluginKind kind, const juce::File& bundle)
+int checkPlugin (PluginHost& host, PluginKind kind, const juce::File& bundle)
 {
     Checker check;
     std::cout << toString (kind) << ": " << bundle.getFullPathName() << "\n";
@@ -279,16 +243,11 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::vector<std::pair<PluginKind, juce::File>> targets;
+    brazzle::tools::PluginTargets targets;
 
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String arg (argv[i]);
-
-        if ((arg == "--vst3" || arg == "--lv2") && i + 1 < argc)
-            targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2,
-                                  juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
-        else
+        if (! brazzle::tools::readPluginTarget (argc, argv, i, targets))
         {
             printUsage();
             return 2;
@@ -301,7 +260,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    brazzle::tools::PluginHost host;
+    PluginHost host;
     int failures = 0;
 
     for (const auto& [kind, bundle] : targets)

@@ -12,6 +12,35 @@ juce::String toString (PluginKind kind)
     return kind == PluginKind::vst3 ? "VST3" : "LV2";
 }
 
+bool readPluginTarget (int argc, char* argv[], int& i, PluginTargets& targets)
+{
+    const juce::String arg (argv[i]);
+
+    if ((arg != "--vst3" && arg != "--lv2") || i + 1 >= argc)
+        return false;
+
+    targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2,
+                          juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
+    return true;
+}
+
+std::vector<LayoutCase> mainBusLayoutCases (PluginKind kind)
+{
+    using Set = juce::AudioChannelSet;
+
+    // An LV2 plug-in's ports are fixed in its manifest, so the LV2 wrapper can only
+    // offer the default stereo layout; mono is a VST3 (and AAX) affair.
+    const bool monoOffered = kind == PluginKind::vst3;
+
+    return {
+        { Set::mono(), Set::mono(), monoOffered },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+}
+
 int PluginHost::expectedLatency (double sampleRate)
 {
     const int order = sampleRate < 50000.0 ? 2 : (sampleRate < 100000.0 ? 1 : 0);
@@ -68,6 +97,14 @@ juce::MemoryBlock PluginHost::pluginDocumentIn (const juce::MemoryBlock& hostSta
     return document;
 }
 
+juce::String PluginHost::identifierOf (juce::AudioProcessorParameter& parameter)
+{
+    if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        return withId->getParameterID();
+
+    return {};
+}
+
 juce::AudioProcessorParameter* PluginHost::findParameter (juce::AudioPluginInstance& plugin,
                                                           PluginKind kind,
                                                           const juce::String& parameterId)
@@ -75,9 +112,8 @@ juce::AudioProcessorParameter* PluginHost::findParameter (juce::AudioPluginInsta
     const auto wanted = hostIdentifier (kind, parameterId);
 
     for (auto* parameter : plugin.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (withId->getParameterID() == wanted)
-                return parameter;
+        if (identifierOf (*parameter) == wanted)
+            return parameter;
 
     return nullptr;
 }

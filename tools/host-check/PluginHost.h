@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace brazzle::tools
 {
 /** Which of the built wrappers a tool loads. */
@@ -12,6 +14,13 @@ enum class PluginKind
 };
 
 juce::String toString (PluginKind kind);
+
+/** The plug-ins named on a tool's command line, in the order given. */
+using PluginTargets = std::vector<std::pair<PluginKind, juce::File>>;
+
+/** Takes "--vst3 PATH" or "--lv2 PATH" at argv[i], the path relative to the working
+    folder, and moves i onto the path; false when argv[i] is neither or has no path. */
+bool readPluginTarget (int argc, char* argv[], int& i, PluginTargets& targets);
 
 /** Loads the built VST3 or LV2 through JUCE's hosting, as a DAW would. The LV2 world
     is restricted to the given bundle's folder so that an installed copy of the same
@@ -49,6 +58,10 @@ public:
         for LV2. Empty when there is none. */
     static juce::MemoryBlock pluginDocumentIn (const juce::MemoryBlock& hostState, PluginKind kind);
 
+    /** The identifier the host gave a parameter (see hostIdentifier); empty for one it
+        made up itself. */
+    static juce::String identifierOf (juce::AudioProcessorParameter& parameter);
+
     /** The hosted parameter with the plug-in's string ID, or nullptr. */
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
                                                          PluginKind kind,
@@ -73,4 +86,15 @@ inline juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& 
     layout.outputBuses.add (out);
     return layout;
 }
+
+/** A layout of one input and one output bus, and whether the plug-in must accept it. */
+struct LayoutCase
+{
+    juce::AudioChannelSet in, out;
+    bool accepted;
+};
+
+/** The main-bus layouts every tool tries on a format: stereo, mono where the format can
+    offer it, and the mismatched and surround ones that must be refused. */
+std::vector<LayoutCase> mainBusLayoutCases (PluginKind kind);
 } // namespace brazzle::tools

@@ -321,18 +321,18 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::vector<std::pair<PluginKind, juce::File>> targets;
+    brazzle::tools::PluginTargets targets;
     juce::File presets;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
 
-        if ((arg == "--vst3" || arg == "--lv2") && i + 1 < argc)
-            targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2, cwd.getChildFile (argv[++i]));
-        else if (arg == "--presets" && i + 1 < argc)
-            presets = cwd.getChildFile (argv[++i]);
+        if (brazzle::tools::readPluginTarget (argc, argv, i, targets))
+            continue;
+
+        if (arg == "--presets" && i + 1 < argc)
+            presets = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else
         {
             printUsage();

@@ -18,23 +18,8 @@ bool isVst3WrapperBufferMapping (const AllocationCounter::Site& site)
 {
     return site.callerFunction.startsWith ("void juce::JuceVST3Component::processAudio<");
 }
-} // namespace
 
-void AllocationChecks::run()
-{
-    if (! AllocationCounter::isAvailable)
-    {
-        ctx.skip ("no allocation in processBlock", "sanitizer build: allocations are not intercepted");
-        return;
-    }
-
-    AllocationCounter::prepare();
-
-    for (const auto& [rate, blockSize] : { std::pair { 44100.0, 1 }, std::pair { 48000.0, 256 }, std::pair { 192000.0, 4096 } })
-        checkProcessBlock (rate, blockSize);
-}
-
-void AllocationChecks::checkInterceptionReachesPlugin (juce::AudioPluginInstance& plugin)
+void checkInterceptionReachesPlugin (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     // Reading the state allocates inside the plug-in (it builds an XML document), so
     // call stacks through the plug-in's library prove that its allocations are counted.
@@ -58,7 +43,7 @@ void AllocationChecks::checkInterceptionReachesPlugin (juce::AudioPluginInstance
                                                : "some from " + pluginModules.joinIntoString (", ")));
 }
 
-void AllocationChecks::checkProcessBlock (double sampleRate, int blockSize)
+void checkProcessBlock (ValidationContext& ctx, double sampleRate, int blockSize)
 {
     const auto check = "no allocation in processBlock (" + juce::String (sampleRate, 0) + " Hz, block " + juce::String (blockSize) + ")";
     auto plugin = ctx.load (check, sampleRate, blockSize);
@@ -67,7 +52,7 @@ void AllocationChecks::checkProcessBlock (double sampleRate, int blockSize)
         return;
 
     if (blockSize == 1)
-        checkInterceptionReachesPlugin (*plugin);
+        checkInterceptionReachesPlugin (ctx, *plugin);
 
     auto random = ctx.randomFor (check);
     const int warmUpBlocks = juce::jmax (64, static_cast<int> (sampleRate * 0.1) / blockSize);
@@ -150,5 +135,20 @@ void AllocationChecks::checkProcessBlock (double sampleRate, int blockSize)
                       + " before it calls processBlock (JUCE 7.0.5 VST3 wrapper: ClientBufferMapperData::setUpInputChannels, "
                         "juce_VST3Common.h:693, copies each input bus's DynamicChannelMapping and with it a std::vector of "
                         "channel indices on every process call)");
+}
+} // namespace
+
+void runAllocationChecks (ValidationContext& ctx)
+{
+    if (! AllocationCounter::isAvailable)
+    {
+        ctx.skip ("no allocation in processBlock", "sanitizer build: allocations are not intercepted");
+        return;
+    }
+
+    AllocationCounter::prepare();
+
+    for (const auto& [rate, blockSize] : { std::pair { 44100.0, 1 }, std::pair { 48000.0, 256 }, std::pair { 192000.0, 4096 } })
+        checkProcessBlock (ctx, rate, blockSize);
 }
 } // namespace brazzle::validator

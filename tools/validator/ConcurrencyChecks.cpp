@@ -16,15 +16,8 @@ void pumpMessagesUntil (const std::function<bool()>& done)
     while (! done())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
-} // namespace
 
-void ConcurrencyChecks::run()
-{
-    checkStateFromBackgroundThread();
-    checkParametersWhileProcessing();
-}
-
-void ConcurrencyChecks::checkStateFromBackgroundThread()
+void checkStateFromBackgroundThread (ValidationContext& ctx)
 {
     const juce::String check ("state from a background thread");
     auto plugin = ctx.load (check, 48000.0, blockSize);
@@ -94,7 +87,7 @@ void ConcurrencyChecks::checkStateFromBackgroundThread()
                     + "; state read afterwards " + (lastKept ? "equals" : "differs from") + " the last one restored");
 }
 
-void ConcurrencyChecks::checkParametersWhileProcessing()
+void checkParametersWhileProcessing (ValidationContext& ctx)
 {
     const juce::String check ("parameters changed while processing");
     auto plugin = ctx.load (check, 48000.0, blockSize);
@@ -125,5 +118,12 @@ void ConcurrencyChecks::checkParametersWhileProcessing()
     ctx.expect (audio.getScan().isClean(), check,
                 juce::String (made) + " rounds of all parameters set on the message thread while "
                     + juce::String (audio.getBlocksProcessed()) + " blocks ran; " + audio.getScan().describe());
+}
+} // namespace
+
+void runConcurrencyChecks (ValidationContext& ctx)
+{
+    checkStateFromBackgroundThread (ctx);
+    checkParametersWhileProcessing (ctx);
 }
 } // namespace brazzle::validator

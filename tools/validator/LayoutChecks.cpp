@@ -9,33 +9,14 @@ namespace brazzle::validator
 using tools::describe;
 using tools::layoutOf;
 
-void LayoutChecks::run()
+void runLayoutChecks (ValidationContext& ctx)
 {
-    using Set = juce::AudioChannelSet;
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
 
-    struct Case
-    {
-        Set in, out;
-        bool accepted;
-    };
-
-    // An LV2 plug-in's ports are fixed in its manifest, so only the stereo layout
-    // exists there.
-    const bool monoOffered = ctx.getKind() == tools::PluginKind::vst3;
-
-    const Case cases[] = {
-        { Set::mono(), Set::mono(), monoOffered },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-    };
-
     auto random = ctx.randomFor ("layouts");
 
-    for (const auto& c : cases)
+    for (const auto& c : tools::mainBusLayoutCases (ctx.getKind()))
     {
         const auto name = "layout " + describe (c.in) + "->" + describe (c.out);
         auto plugin = ctx.load (name, rate, blockSize);

@@ -6,14 +6,5 @@ namespace brazzle::validator
 {
 /** The channel layouts a host may ask for: accepted ones applied and run, refused ones
     left alone. */
-class LayoutChecks
-{
-public:
-    explicit LayoutChecks (ValidationContext& context) : ctx (context) {}
-
-    void run();
-
-private:
-    ValidationContext& ctx;
-};
+void runLayoutChecks (ValidationContext& ctx);
 } // namespace brazzle::validator

@@ -48,24 +48,8 @@ void waitPastProgramGuard (juce::AudioPluginInstance& plugin)
     while (juce::Time::getMillisecondCounter() - start < static_cast<juce::uint32> (programGuardWaitMs))
         ValidationContext::settle (plugin, blockSize);
 }
-} // namespace
 
-void LifecycleChecks::run()
-{
-    auto plugin = ctx.load ("load", rate, blockSize);
-
-    if (plugin == nullptr)
-        return;
-
-    ctx.pass ("load", plugin->getName() + ", " + juce::String (plugin->getTotalNumInputChannels()) + " in / "
-                          + juce::String (plugin->getTotalNumOutputChannels()) + " out");
-
-    checkLatencyAndTail (*plugin);
-    checkPrograms (*plugin);
-    checkEditor (*plugin);
-}
-
-void LifecycleChecks::checkLatencyAndTail (juce::AudioPluginInstance& plugin)
+void checkLatencyAndTail (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     // LV2 reports latency through an output port that the host reads after a block.
     const auto expected = tools::PluginHost::expectedLatency (rate);
@@ -77,7 +61,7 @@ void LifecycleChecks::checkLatencyAndTail (juce::AudioPluginInstance& plugin)
     ctx.expect (tail == 0.0, "tail", juce::String (tail) + " s");
 }
 
-void LifecycleChecks::checkPrograms (juce::AudioPluginInstance& plugin)
+void checkPrograms (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     const auto& presetHome = ctx.getPresetHome();
     const int count = plugin.getNumPrograms();
@@ -161,7 +145,7 @@ void LifecycleChecks::checkPrograms (juce::AudioPluginInstance& plugin)
     }
 }
 
-void LifecycleChecks::checkEditor (juce::AudioPluginInstance& plugin)
+void checkEditor (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     if (! ctx.getOptions().hasDisplay)
     {
@@ -206,5 +190,21 @@ void LifecycleChecks::checkEditor (juce::AudioPluginInstance& plugin)
     ctx.expect (open && audio.getScan().isClean(), "editor while processing",
                 juce::String (open ? "opened and closed" : "no editor created") + " while " + juce::String (audio.getBlocksProcessed())
                     + " blocks ran on another thread; " + audio.getScan().describe());
+}
+} // namespace
+
+void runLifecycleChecks (ValidationContext& ctx)
+{
+    auto plugin = ctx.load ("load", rate, blockSize);
+
+    if (plugin == nullptr)
+        return;
+
+    ctx.pass ("load", plugin->getName() + ", " + juce::String (plugin->getTotalNumInputChannels()) + " in / "
+                          + juce::String (plugin->getTotalNumOutputChannels()) + " out");
+
+    checkLatencyAndTail (ctx, *plugin);
+    checkPrograms (ctx, *plugin);
+    checkEditor (ctx, *plugin);
 }
 } // namespace brazzle::validator

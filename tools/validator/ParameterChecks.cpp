@@ -44,29 +44,8 @@ juce::String randomTypedText (juce::Random& random)
 
     return text;
 }
-} // namespace
 
-void ParameterChecks::run()
-{
-    auto plugin = ctx.load ("parameters", 48000.0, 512);
-
-    if (plugin == nullptr)
-        return;
-
-    const auto parameters = ctx.parametersOf (*plugin);
-    const bool allFound = ! parameters.contains (nullptr);
-    ctx.expect (allFound, "parameters",
-                allFound ? juce::String ("all eleven found by their identifiers")
-                         : "missing: " + juce::String (parameterTable[(size_t) parameters.indexOf (nullptr)].id));
-
-    if (! allFound)
-        return;
-
-    checkTextRoundTrip (*plugin);
-    checkTypedText (*plugin);
-}
-
-void ParameterChecks::checkTextRoundTrip (juce::AudioPluginInstance& plugin)
+void checkTextRoundTrip (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     const auto parameters = ctx.parametersOf (plugin);
     auto random = ctx.randomFor ("text round trip");
@@ -103,7 +82,7 @@ void ParameterChecks::checkTextRoundTrip (juce::AudioPluginInstance& plugin)
     }
 }
 
-void ParameterChecks::checkTypedText (juce::AudioPluginInstance& plugin)
+void checkTypedText (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     const auto parameters = ctx.parametersOf (plugin);
     auto random = ctx.randomFor ("typed text");
@@ -154,5 +133,26 @@ void ParameterChecks::checkTypedText (juce::AudioPluginInstance& plugin)
                         + " random values" + (bad == 0 ? juce::String (", all in [0, 1]") : ", " + juce::String (bad) + " bad, first " + firstBad)
                         + (hostNaNs == 0 ? juce::String() : "; " + juce::String (hostNaNs) + " NaN from the LV2 host's own reading of the text"));
     }
+}
+} // namespace
+
+void runParameterChecks (ValidationContext& ctx)
+{
+    auto plugin = ctx.load ("parameters", 48000.0, 512);
+
+    if (plugin == nullptr)
+        return;
+
+    const auto parameters = ctx.parametersOf (*plugin);
+    const bool allFound = ! parameters.contains (nullptr);
+    ctx.expect (allFound, "parameters",
+                allFound ? juce::String ("all eleven found by their identifiers")
+                         : "missing: " + juce::String (parameterTable[(size_t) parameters.indexOf (nullptr)].id));
+
+    if (! allFound)
+        return;
+
+    checkTextRoundTrip (ctx, *plugin);
+    checkTypedText (ctx, *plugin);
 }
 } // namespace brazzle::validator

@@ -58,29 +58,8 @@ private:
     SignalScan scan;
     int sinceAutomation = automationInterval;
 };
-} // namespace
 
-void ProcessingChecks::run()
-{
-    checkSweep();
-    checkRateChangeWithoutRelease();
-
-    // VST3 forbids blocks beyond the announced maximum, and JUCE's VST3 wrapper copies
-    // every input block into a scratch buffer of the announced size before the
-    // processor sees it: a longer block overruns that buffer. Only a run that asks for
-    // it (to show the overrun, best under AddressSanitizer) sends such blocks to VST3.
-    if (ctx.getKind() == tools::PluginKind::vst3 && ! ctx.getOptions().vst3LongBlocks)
-    {
-        ctx.skip ("blocks of twice the announced size",
-                  "outside the VST3 contract; the wrapper's input copy would overrun its buffer (--vst3-long-blocks sends them anyway)");
-        return;
-    }
-
-    for (const auto& [rate, blockSize] : { std::pair { 44100.0, 256 }, std::pair { 96000.0, 100 }, std::pair { 192000.0, 33 } })
-        checkLongBlocks (rate, blockSize);
-}
-
-void ProcessingChecks::checkSweep()
+void checkSweep (ValidationContext& ctx)
 {
     auto plugin = ctx.load ("sweep", 44100.0, 512);
 
@@ -135,7 +114,7 @@ void ProcessingChecks::checkSweep()
               + " s");
 }
 
-void ProcessingChecks::checkRateChangeWithoutRelease()
+void checkRateChangeWithoutRelease (ValidationContext& ctx)
 {
     constexpr int blockSize = 512;
     auto plugin = ctx.load ("rate change without release", 44100.0, blockSize);
@@ -181,7 +160,7 @@ void ProcessingChecks::checkRateChangeWithoutRelease()
                     + "), " + after.describe());
 }
 
-void ProcessingChecks::checkLongBlocks (double sampleRate, int announcedBlockSize)
+void checkLongBlocks (ValidationContext& ctx, double sampleRate, int announcedBlockSize)
 {
     const auto check = "blocks of twice the announced size (" + juce::String (sampleRate, 0) + " Hz, "
                        + juce::String (announcedBlockSize) + ")";
@@ -256,5 +235,26 @@ void ProcessingChecks::checkLongBlocks (double sampleRate, int announcedBlockSiz
                                            + juce::String (firstDifferent) + ", still " + juce::String (worstInLastQuarter, 9)
                                            + " in the last quarter")
                     + "; " + scan.describe());
+}
+} // namespace
+
+void runProcessingChecks (ValidationContext& ctx)
+{
+    checkSweep (ctx);
+    checkRateChangeWithoutRelease (ctx);
+
+    // VST3 forbids blocks beyond the announced maximum, and JUCE's VST3 wrapper copies
+    // every input block into a scratch buffer of the announced size before the
+    // processor sees it: a longer block overruns that buffer. Only a run that asks for
+    // it (to show the overrun, best under AddressSanitizer) sends such blocks to VST3.
+    if (ctx.getKind() == tools::PluginKind::vst3 && ! ctx.getOptions().vst3LongBlocks)
+    {
+        ctx.skip ("blocks of twice the announced size",
+                  "outside the VST3 contract; the wrapper's input copy would overrun its buffer (--vst3-long-blocks sends them anyway)");
+        return;
+    }
+
+    for (const auto& [rate, blockSize] : { std::pair { 44100.0, 256 }, std::pair { 96000.0, 100 }, std::pair { 192000.0, 33 } })
+        checkLongBlocks (ctx, rate, blockSize);
 }
 } // namespace brazzle::validator

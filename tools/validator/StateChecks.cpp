@@ -56,21 +56,8 @@ juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBloc
 
     return "sizes " + juce::String (a.getSize()) + " and " + juce::String (b.getSize());
 }
-} // namespace
 
-void StateChecks::run()
-{
-    auto plugin = ctx.load ("state", 48000.0, blockSize);
-
-    if (plugin == nullptr)
-        return;
-
-    checkGetAndSet (*plugin);
-    checkParametersRestored (*plugin);
-    checkUnusableChunks (*plugin);
-}
-
-void StateChecks::checkGetAndSet (juce::AudioPluginInstance& plugin)
+void checkGetAndSet (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     const auto parameters = ctx.parametersOf (plugin);
     const auto before = currentValues (parameters);
@@ -86,7 +73,7 @@ void StateChecks::checkGetAndSet (juce::AudioPluginInstance& plugin)
                     + juce::String (largestDifference (before, after), 7) + ")");
 }
 
-void StateChecks::checkParametersRestored (juce::AudioPluginInstance& plugin)
+void checkParametersRestored (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     const auto parameters = ctx.parametersOf (plugin);
     auto random = ctx.randomFor ("state restores parameters");
@@ -147,7 +134,7 @@ void StateChecks::checkParametersRestored (juce::AudioPluginInstance& plugin)
                     + (mismatch.isEmpty() ? juce::String() : "; " + mismatch));
 }
 
-void StateChecks::checkUnusableChunks (juce::AudioPluginInstance& plugin)
+void checkUnusableChunks (ValidationContext& ctx, juce::AudioPluginInstance& plugin)
 {
     if (ctx.getKind() != tools::PluginKind::vst3)
     {
@@ -217,5 +204,18 @@ void StateChecks::checkUnusableChunks (juce::AudioPluginInstance& plugin)
                     juce::String (bytes.getSize()) + " bytes in the plug-in's chunk, parameters unchanged (largest difference "
                         + juce::String (difference, 6) + ")");
     }
+}
+} // namespace
+
+void runStateChecks (ValidationContext& ctx)
+{
+    auto plugin = ctx.load ("state", 48000.0, blockSize);
+
+    if (plugin == nullptr)
+        return;
+
+    checkGetAndSet (ctx, *plugin);
+    checkParametersRestored (ctx, *plugin);
+    checkUnusableChunks (ctx, *plugin);
 }
 } // namespace brazzle::validator

@@ -28,8 +28,6 @@
 
 namespace
 {
-using brazzle::tools::PluginKind;
-
 void printUsage()
 {
     std::cout << "usage: brazzle-validate [--vst3 PATH/Brazzle.vst3] [--lv2 PATH/Brazzle.lv2] [--seed N] [--quick]\n"
@@ -47,7 +45,7 @@ int main (int argc, char* argv[])
 
     juce::ScopedJuceInitialiser_GUI juce;
 
-    std::vector<std::pair<PluginKind, juce::File>> targets;
+    brazzle::tools::PluginTargets targets;
     ValidationOptions options;
     options.seed = juce::Random::getSystemRandom().nextInt (1 << 30);
 
@@ -55,10 +53,10 @@ int main (int argc, char* argv[])
     {
         const juce::String arg (argv[i]);
 
-        if ((arg == "--vst3" || arg == "--lv2") && i + 1 < argc)
-            targets.emplace_back (arg == "--vst3" ? PluginKind::vst3 : PluginKind::lv2,
-                                  juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]));
-        else if (arg == "--seed" && i + 1 < argc)
+        if (brazzle::tools::readPluginTarget (argc, argv, i, targets))
+            continue;
+
+        if (arg == "--seed" && i + 1 < argc)
             options.seed = juce::String (argv[++i]).getLargeIntValue();
         else if (arg == "--quick")
             options.quick = true;
@@ -89,13 +87,13 @@ int main (int argc, char* argv[])
     for (const auto& [kind, bundle] : targets)
     {
         ValidationContext context (host, kind, bundle, presetHome, report, options);
-        LifecycleChecks (context).run();
-        ParameterChecks (context).run();
-        StateChecks (context).run();
-        LayoutChecks (context).run();
-        ProcessingChecks (context).run();
-        ConcurrencyChecks (context).run();
-        AllocationChecks (context).run();
+        runLifecycleChecks (context);
+        runParameterChecks (context);
+        runStateChecks (context);
+        runLayoutChecks (context);
+        runProcessingChecks (context);
+        runConcurrencyChecks (context);
+        runAllocationChecks (context);
     }
 
     std::cout << (report.getFailures() == 0 ? "validation passed: " : "validation FAILED: ") << report.getPasses()

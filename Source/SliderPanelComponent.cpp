@@ -2,6 +2,7 @@
 
 #include "BrazzleAudioProcessor.h"
 #include "BrazzleLookAndFeel.h"
+#include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
 
 #include <BinaryData.h>
@@ -24,13 +25,6 @@ constexpr Knob knobs[] = {
 };
 
 constexpr double cutoffAtMidTravel = 1000.0;
-
-std::unique_ptr<juce::Drawable> drawableFrom (const char* data, int size)
-{
-    auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    jassert (drawable != nullptr);
-    return drawable;
-}
 
 std::unique_ptr<juce::DrawableButton> createToggle (const juce::String& name, float parameterValue)
 {

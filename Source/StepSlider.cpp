@@ -1,19 +1,10 @@
 #include "StepSlider.h"
 
 #include "BrazzleLookAndFeel.h"
+#include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
 
 #include <BinaryData.h>
-
-namespace
-{
-std::unique_ptr<juce::Drawable> drawableFrom (const char* data, int size)
-{
-    auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    jassert (drawable != nullptr);
-    return drawable;
-}
-} // namespace
 
 StepSlider::StepSlider (juce::AudioProcessorValueTreeState& tree)
     : valueTreeState (tree),

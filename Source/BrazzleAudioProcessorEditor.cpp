@@ -1,6 +1,7 @@
 #include "BrazzleAudioProcessorEditor.h"
 
 #include "BrazzleAudioProcessor.h"
+#include "EmbeddedDrawable.h"
 #include "ParticleXYValueSource.h"
 #include "PluginParameters.h"
 #include "presets/PluginState.h"
@@ -12,13 +13,6 @@ namespace
 constexpr int headerHeight = 42;
 constexpr int graphHeight = 241;
 constexpr int footerHeight = 14;
-
-std::unique_ptr<juce::Drawable> drawableFrom (const char* data, int size)
-{
-    auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    jassert (drawable != nullptr);
-    return drawable;
-}
 } // namespace
 
 BrazzleAudioProcessorEditor::BrazzleAudioProcessorEditor (BrazzleAudioProcessor& owner,

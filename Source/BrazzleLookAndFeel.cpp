@@ -62,23 +62,19 @@ void BrazzleLookAndFeel::applySkin (bool dark)
     // one, which it does again at every look-and-feel change; the rest the editor finds
     // here. The label's colour while editing, when the look and feel has one, replaces
     // the slider's text colour.
-    const std::pair<int, juce::Colour> textEditingColours[] = {
-        { juce::Slider::textBoxTextColourId, foregroundColour },
-        { juce::Slider::textBoxBackgroundColourId, backgroundColour },
-        { juce::Slider::textBoxOutlineColourId, mutedColour },
-        { juce::Slider::textBoxHighlightColourId, accentColour },
-        { juce::Label::textWhenEditingColourId, foregroundColour },
-        { juce::TextEditor::textColourId, foregroundColour },
-        { juce::TextEditor::backgroundColourId, backgroundColour },
-        { juce::TextEditor::outlineColourId, mutedColour },
-        { juce::TextEditor::focusedOutlineColourId, accentColour },
-        { juce::TextEditor::highlightColourId, accentColour },
-        { juce::TextEditor::highlightedTextColourId, foregroundColour },
-        { juce::CaretComponent::caretColourId, foregroundColour },
+    const auto setColours = [this] (juce::Colour colour, std::initializer_list<int> colourIds)
+    {
+        for (const auto colourId : colourIds)
+            setColour (colourId, colour);
     };
 
-    for (const auto& [colourId, colour] : textEditingColours)
-        setColour (colourId, colour);
+    setColours (foregroundColour, { juce::Slider::textBoxTextColourId, juce::Label::textWhenEditingColourId,
+                                    juce::TextEditor::textColourId, juce::TextEditor::highlightedTextColourId,
+                                    juce::CaretComponent::caretColourId });
+    setColours (backgroundColour, { juce::Slider::textBoxBackgroundColourId, juce::TextEditor::backgroundColourId });
+    setColours (mutedColour, { juce::Slider::textBoxOutlineColourId, juce::TextEditor::outlineColourId });
+    setColours (accentColour, { juce::Slider::textBoxHighlightColourId, juce::TextEditor::focusedOutlineColourId,
+                                juce::TextEditor::highlightColourId });
 }
 
 bool BrazzleLookAndFeel::isDarkSkin (const juce::ValueTree& state)

@@ -1,5 +1,7 @@
 #include "MainProcessor.h"
 
+#include "dsp/SmoothedGain.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -90,7 +92,6 @@ void MainProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     fullBandPath.prepare (spec);
     crossover.prepare (spec);
 
-    blendRamp.assign (spec.maximumBlockSize, 0.0f);
     maximumBlockSize = spec.maximumBlockSize;
 
     for (auto* delay : { &inputDelay, &lowDelay, &highDelay })
@@ -436,18 +437,19 @@ void MainProcessor::processBandStep (const Block& alignedLow, const Block& align
 
     if (bandBlend.isSmoothing())
     {
-        auto* ramp = blendRamp.data();
-
-        for (size_t n = 0; n < numSamples; ++n)
-            ramp[n] = bandBlend.getNextValue();
-
-        result.clear();
-        addWithRamp (result, alignedLow, ramp);
         lowBandPath.process (juce::dsp::ProcessContextReplacing<float> (low));
-        addWithComplementOfRamp (result, low, ramp);
-        addWithComplementOfRamp (result, alignedHigh, ramp);
         highBandPath.process (juce::dsp::ProcessContextReplacing<float> (high));
-        addWithRamp (result, high, ramp);
+
+        qv::detail::forNextValuesInPieces (bandBlend, numSamples, [&] (size_t start, const float* ramp, size_t length)
+        {
+            const auto piece = [start, length] (const Block& block) { return block.getSubBlock (start, length); };
+
+            piece (result).clear();
+            addWithRamp (piece (result), piece (alignedLow), ramp);
+            addWithComplementOfRamp (piece (result), piece (low), ramp);
+            addWithComplementOfRamp (piece (result), piece (alignedHigh), ramp);
+            addWithRamp (piece (result), piece (high), ramp);
+        });
     }
     else if (static_cast<int> (bandBlend.getTargetValue()) == 1)
     {
@@ -470,17 +472,8 @@ void MainProcessor::combineWithBypassFade (const Block& dry, const Block& bandDr
     auto result = crossover.getSlice (resultSlice);
     const auto numSamples = result.getNumSamples();
 
-    // The fade's values live on the stack, a bounded piece at a time.
-    constexpr size_t pieceSize = 256;
-    float fade[pieceSize];
-
-    for (size_t start = 0; start < numSamples; start += pieceSize)
+    qv::detail::forNextValuesInPieces (bypassBlend, numSamples, [&] (size_t start, const float* fade, size_t length)
     {
-        const auto length = juce::jmin (pieceSize, numSamples - start);
-
-        for (size_t n = 0; n < length; ++n)
-            fade[n] = bypassBlend.getNextValue();
-
         for (size_t channel = 0; channel < result.getNumChannels(); ++channel)
         {
             auto* out = result.getChannelPointer (channel) + start;
@@ -500,5 +493,5 @@ void MainProcessor::combineWithBypassFade (const Block& dry, const Block& bandDr
             for (size_t n = 0; n < length; ++n)
                 out[n] = out[n] * fade[n] + split[n] * (1.0f - fade[n]);
         }
-    }
+    });
 }

@@ -13,7 +13,6 @@
 #include "dsp/ToneFilter.h"
 
 #include <array>
-#include <vector>
 
 /** The whole signal chain at the oversampled rate: the signal follower, the low-band,
     high-band and full-band shaping paths, the crossover, the band and bypass
@@ -110,7 +109,6 @@ public:
     ShapingPath highBandPath;
     ShapingPath fullBandPath;
     Crossover crossover;
-    std::vector<float> blendRamp;
     bool autoGainEnabled = false;
     float driveDecibels = 0.0f;
     int curveType = 0;

@@ -2,6 +2,7 @@
 
 #include "BrazzleAudioProcessor.h"
 #include "BrazzleLookAndFeel.h"
+#include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
 
 #include <BinaryData.h>
@@ -24,13 +25,6 @@ constexpr Knob knobs[] = {
 };
 
 constexpr double cutoffAtMidTravel = 1000.0;
-
-std::unique_ptr<juce::Drawable> drawableFrom (const char* data, int size)
-{
-    auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    jassert (drawable != nullptr);
-    return drawable;
-}
 
 std::unique_ptr<juce::DrawableButton> createToggle (const juce::String& name, float parameterValue)
 {
@@ -100,13 +94,6 @@ SliderPanelComponent::SliderPanelComponent (BrazzleAudioProcessor& processor, ju
         label->setWantsKeyboardFocus (false);
         label->setMouseClickGrabsKeyboardFocus (false);
     }
-
-    valueTreeState.state.addListener (this);
-}
-
-SliderPanelComponent::~SliderPanelComponent()
-{
-    valueTreeState.state.removeListener (this);
 }
 
 void SliderPanelComponent::paint (juce::Graphics&)
@@ -142,20 +129,6 @@ juce::Label& SliderPanelComponent::getAmountLabel (int index) noexcept
 {
     jassert (juce::isPositiveAndBelow (index, amountLabels.size()));
     return *amountLabels[index];
-}
-
-void SliderPanelComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
-{
-    // The skin is a property of the root; the parameters' children change far more often.
-    if (tree == valueTreeState.state)
-        setButtonImages();
-}
-
-void SliderPanelComponent::valueTreeRedirected (juce::ValueTree&)
-{
-    // A restored state replaces the whole tree and reports no property, though it may
-    // carry the other skin.
-    setButtonImages();
 }
 
 void SliderPanelComponent::setButtonImages()

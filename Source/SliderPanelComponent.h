@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SkinFollower.h"
 #include "StepSlider.h"
 
 class BrazzleAudioProcessor;
@@ -10,12 +11,10 @@ class BrazzleAudioProcessor;
     The children sit at fixed window positions, whatever the panel's own position, so
     that they land on the captions and knob bodies of the background artwork.
 */
-class SliderPanelComponent : public juce::Component,
-                             private juce::ValueTree::Listener
+class SliderPanelComponent : public juce::Component
 {
 public:
     SliderPanelComponent (BrazzleAudioProcessor&, juce::AudioProcessorValueTreeState&);
-    ~SliderPanelComponent() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -30,9 +29,6 @@ public:
     static constexpr int driveAmount = 1;
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeRedirected (juce::ValueTree&) override;
-
     void setButtonImages();
 
     BrazzleAudioProcessor& audioProcessor;
@@ -45,6 +41,7 @@ private:
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
     juce::OwnedArray<juce::Label> amountLabels;
+    SkinFollower skinFollower { valueTreeState.state, [this] { setButtonImages(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderPanelComponent)
 };

@@ -1,19 +1,10 @@
 #include "StepSlider.h"
 
 #include "BrazzleLookAndFeel.h"
+#include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
 
 #include <BinaryData.h>
-
-namespace
-{
-std::unique_ptr<juce::Drawable> drawableFrom (const char* data, int size)
-{
-    auto drawable = juce::Drawable::createFromImageData (data, static_cast<size_t> (size));
-    jassert (drawable != nullptr);
-    return drawable;
-}
-} // namespace
 
 StepSlider::StepSlider (juce::AudioProcessorValueTreeState& tree)
     : valueTreeState (tree),
@@ -45,13 +36,6 @@ StepSlider::StepSlider (juce::AudioProcessorValueTreeState& tree)
     addAndMakeVisible (typeLabel);
     addAndMakeVisible (*nextButton);
     addAndMakeVisible (*previousButton);
-
-    valueTreeState.state.addListener (this);
-}
-
-StepSlider::~StepSlider()
-{
-    valueTreeState.state.removeListener (this);
 }
 
 void StepSlider::paint (juce::Graphics&)
@@ -68,20 +52,6 @@ void StepSlider::resized()
     nextButton->setBounds (0, 0, width, nextHeight);
     previousButton->setBounds (0, height - previousHeight, width, previousHeight);
     typeLabel.setBounds (0, nextHeight, width, height - nextHeight - previousHeight);
-}
-
-void StepSlider::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
-{
-    // The skin is a property of the root; the parameters' children change far more often.
-    if (tree == valueTreeState.state)
-        setButtonImages();
-}
-
-void StepSlider::valueTreeRedirected (juce::ValueTree&)
-{
-    // A restored state replaces the whole tree and reports no property, though it may
-    // carry the other skin.
-    setButtonImages();
 }
 
 void StepSlider::setButtonImages()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SkinFollower.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The curve selector: the current curve's name between an up and a down arrow,
@@ -8,20 +10,15 @@
     It is not a framework slider. The name follows the parameter and the arrow images
     follow the skin in the parameter tree's state.
 */
-class StepSlider : public juce::Component,
-                   private juce::ValueTree::Listener
+class StepSlider : public juce::Component
 {
 public:
     explicit StepSlider (juce::AudioProcessorValueTreeState&);
-    ~StepSlider() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeRedirected (juce::ValueTree&) override;
-
     void setButtonImages();
     void step (bool up);
 
@@ -29,6 +26,7 @@ private:
     std::unique_ptr<juce::DrawableButton> nextButton, previousButton;
     juce::Label typeLabel;
     std::unique_ptr<juce::ParameterAttachment> typeAttachment;
+    SkinFollower skinFollower { valueTreeState.state, [this] { setButtonImages(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSlider)
 };

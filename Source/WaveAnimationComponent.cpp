@@ -12,18 +12,12 @@ namespace
 {
 using Shaper = qv::WaveShaperHelpers::SingleChannelWaveShaper<float>;
 
+// The shaper's own table, so that the display bends the waves through the curve the
+// audio uses; a type outside it draws nothing.
 Shaper::Curve curveFor (int type) noexcept
 {
-    switch (type)
-    {
-        case 0: return &Shaper::identity;
-        case 1: return &Shaper::tapeSaturate;
-        case 2: return &Shaper::tubeSaturate;
-        case 3: return &Shaper::crossoverSaturate;
-        case 4: return &Shaper::logSaturate;
-        case 5: return &Shaper::sinFoldback;
-        default: return nullptr;
-    }
+    static constexpr auto curves = Shaper::makeCurves();
+    return juce::isPositiveAndBelow (type, Shaper::numCurves) ? curves[static_cast<size_t> (type)] : nullptr;
 }
 
 // A raised-cosine fade over the first and last quarter of the width.

@@ -3,6 +3,7 @@
 #include "IIRSection.h"
 #include "LogSmoothedValue.h"
 #include "PoleSmoothedValue.h"
+#include "ProcessInPlace.h"
 
 namespace qv
 {
@@ -224,10 +225,7 @@ public:
     template <typename ProcessContext>
     void process (const ProcessContext& context) noexcept
     {
-        const auto& output = context.getOutputBlock();
-
-        if constexpr (ProcessContext::usesSeparateInputAndOutputBlocks())
-            output.copyFrom (context.getInputBlock());
+        const auto output = detail::blockToProcessInPlace (context);
 
         jassert (output.getNumChannels() <= (size_t) channels.size());
         const auto numChannels = juce::jmin (output.getNumChannels(), (size_t) channels.size());

@@ -3,6 +3,7 @@
 #include "CpuDispatch.h"
 #include "ModulationSubscription.h"
 #include "PoleSmoothedValue.h"
+#include "ProcessInPlace.h"
 
 #include <algorithm>
 #include <array>
@@ -103,10 +104,7 @@ public:
     template <typename ProcessContext>
     void process (const ProcessContext& context) noexcept
     {
-        const auto& block = context.getOutputBlock();
-
-        if constexpr (ProcessContext::usesSeparateInputAndOutputBlocks())
-            block.copyFrom (context.getInputBlock());
+        const auto block = detail::blockToProcessInPlace (context);
 
         jassert (block.getNumChannels() <= (size_t) coefficientBuffer.getNumChannels());
 

@@ -167,6 +167,24 @@ struct SectionRecursion<SampleType, 2>
     SampleType b0, b1, b2, a1, a2, lv1, lv2;
 };
 
+/** One sample, or one vector of lanes, through a channel's series of up to three
+    recursions; with bypassFirst the first advances its state but hands on its input.
+    The scalar and the paired loops share it, so both chain the stages alike. */
+template <size_t numStages, bool bypassFirst, typename Value, typename Recursion>
+forcedinline Value runStages (Value x, Recursion& first, Recursion& second, Recursion& third) noexcept
+{
+    const auto y = first (x);
+    auto v = bypassFirst ? x : y;
+
+    if constexpr (numStages > 1)
+        v = second (v);
+
+    if constexpr (numStages > 2)
+        v = third (v);
+
+    return v;
+}
+
 #if QV_PAIRED_SECTIONS
 /** The recursions of up to four sections side by side in the lanes of a vector, a
     missing section's lane idling: each lane performs exactly the operations of
@@ -325,14 +343,7 @@ QV_WITH_AVX2_CLONE void runPairedSections (const std::array<std::array<IIRSectio
     for (size_t i = 0; i < numSamples; ++i)
     {
         const auto x = _mm_unpacklo_ps (_mm_load_ss (in0 + i), _mm_load_ss (in1 + i));
-        const auto y = r0 (x);
-        auto v = bypassFirst ? x : y;
-
-        if constexpr (numStages > 1)
-            v = r1 (v);
-
-        if constexpr (numStages > 2)
-            v = r2 (v);
+        const auto v = runStages<numStages, bypassFirst> (x, r0, r1, r2);
 
         _mm_store_ss (out0 + i, v);
         _mm_store_ss (out1 + i, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
@@ -376,27 +387,13 @@ void runSections (const std::array<std::array<IIRSection<SampleType>*, numStages
     Recursion r11 = numChannels > 1 && numStages > 1 ? load (numChannels - 1, 1) : r00;
     Recursion r12 = numChannels > 1 && numStages > 2 ? load (numChannels - 1, 2) : r00;
 
-    auto runChannel = [] (SampleType x, Recursion& first, Recursion& second, Recursion& third) noexcept
-    {
-        const auto y = first (x);
-        auto v = bypassFirst ? x : y;
-
-        if constexpr (numStages > 1)
-            v = second (v);
-
-        if constexpr (numStages > 2)
-            v = third (v);
-
-        return v;
-    };
-
     const auto* in0 = inputs[0];
     auto* out0 = outputs[0];
 
     if constexpr (numChannels == 1)
     {
         for (size_t i = 0; i < numSamples; ++i)
-            out0[i] = runChannel (in0[i], r00, r01, r02);
+            out0[i] = runStages<numStages, bypassFirst> (in0[i], r00, r01, r02);
     }
     else
     {
@@ -407,8 +404,8 @@ void runSections (const std::array<std::array<IIRSection<SampleType>*, numStages
         {
             const auto x0 = in0[i];
             const auto x1 = in1[i];
-            const auto y0 = runChannel (x0, r00, r01, r02);
-            const auto y1 = runChannel (x1, r10, r11, r12);
+            const auto y0 = runStages<numStages, bypassFirst> (x0, r00, r01, r02);
+            const auto y1 = runStages<numStages, bypassFirst> (x1, r10, r11, r12);
             out0[i] = y0;
             out1[i] = y1;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmoothedGain.h"
+#include "SmoothedValueBase.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ namespace qv
     value NaN or infinite.
 */
 template <typename SampleType>
-class LogSmoothedValue
+class LogSmoothedValue : public SmoothedValueBase<LogSmoothedValue<SampleType>, SampleType>
 {
 public:
     explicit LogSmoothedValue (float rampLengthMilliseconds = 0.0f, SampleType initialValue = SampleType (1)) noexcept
@@ -29,15 +29,7 @@ public:
         jassert (newSampleRate > 0.0);
 
         sampleRate = newSampleRate;
-        current = target;
-        countdown = 0;
-    }
-
-    /** Lands on the target at once, ending any ramp under way. */
-    void snapToTarget() noexcept
-    {
-        current = target;
-        countdown = 0;
+        this->snapToTarget();
     }
 
     /** Starts a new ramp from the current value, unless the target barely moves. */
@@ -78,21 +70,12 @@ public:
         return current;
     }
 
-    /** Multiplies the block by the smoothed value, one value per sample for all channels. */
-    void applyGain (const juce::dsp::AudioBlock<SampleType>& block) noexcept
-    {
-        detail::applySmoothedGain (*this, block);
-    }
-
-    bool isSmoothing() const noexcept            { return countdown > 0; }
-    int getCountdown() const noexcept            { return countdown; }
-    SampleType getTargetValue() const noexcept   { return target; }
-    SampleType getCurrentValue() const noexcept  { return current; }
-
     /** Stand-in for values at or below zero in the ramp's law: about -140 dB as a gain. */
     static constexpr SampleType floorValue = static_cast<SampleType> (1.0e-7);
 
 private:
+    friend class SmoothedValueBase<LogSmoothedValue, SampleType>;
+
     static constexpr SampleType epsilon = static_cast<SampleType> (1.1920929e-7);
 
     static SampleType positiveOrFloor (SampleType value) noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmoothedGain.h"
+#include "SmoothedValueBase.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@ namespace qv
     number of steps. The time is the time in which the value comes within 1 % of a jump.
 */
 template <typename SampleType>
-class PoleSmoothedValue
+class PoleSmoothedValue : public SmoothedValueBase<PoleSmoothedValue<SampleType>, SampleType>
 {
 public:
     explicit PoleSmoothedValue (float timeInMilliseconds = 0.0f, SampleType initialValue = {}) noexcept
@@ -25,15 +25,7 @@ public:
 
         sampleRate = newSampleRate;
         alpha = static_cast<SampleType> (1.0 - std::exp (-ln100 / (static_cast<double> (timeMs) * sampleRate * 0.001)));
-        current = target;
-        countdown = 0;
-    }
-
-    /** Lands on the target at once, ending any approach under way. */
-    void snapToTarget() noexcept
-    {
-        current = target;
-        countdown = 0;
+        this->snapToTarget();
     }
 
     /** Starts a new approach from the current value, unless the target barely moves. */
@@ -62,18 +54,9 @@ public:
         return value;
     }
 
-    /** Multiplies the block by the smoothed value, one value per sample for all channels. */
-    void applyGain (const juce::dsp::AudioBlock<SampleType>& block) noexcept
-    {
-        detail::applySmoothedGain (*this, block);
-    }
-
-    bool isSmoothing() const noexcept            { return countdown > 0; }
-    int getCountdown() const noexcept            { return countdown; }
-    SampleType getTargetValue() const noexcept   { return target; }
-    SampleType getCurrentValue() const noexcept  { return current; }
-
 private:
+    friend class SmoothedValueBase<PoleSmoothedValue, SampleType>;
+
     static constexpr double ln100 = 4.605170185988091;
     static constexpr SampleType epsilon = static_cast<SampleType> (1.1920929e-7);
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-#include <boost/hana.hpp>
+#include "ProcessorMembers.h"
 
 namespace qv
 {
@@ -13,18 +12,14 @@ namespace qv
     processed as far as the buffer reaches.
 */
 template <typename SampleType, typename... Processors>
-class ProcessorParallel
+class ProcessorParallel : public detail::ProcessorMembers<Processors...>
 {
+    using Members = detail::ProcessorMembers<Processors...>;
+
 public:
-    static constexpr size_t numProcessors = sizeof... (Processors);
+    using Members::numProcessors;
 
     ProcessorParallel() = default;
-
-    template <size_t Index>
-    auto& get() noexcept                   { return processors[boost::hana::size_c<Index>]; }
-
-    template <size_t Index>
-    const auto& get() const noexcept       { return processors[boost::hana::size_c<Index>]; }
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
@@ -33,7 +28,7 @@ public:
         buffer.setSize ((int) (numProcessors * numChannels), (int) spec.maximumBlockSize);
         buffer.clear();
 
-        boost::hana::for_each (processors, [&spec] (auto& processor) { processor.prepare (spec); });
+        this->prepareMembers (spec);
     }
 
     /** Clears the slices and every member's signal history and keeps the settings;
@@ -41,7 +36,7 @@ public:
     void reset() noexcept
     {
         buffer.clear();
-        boost::hana::for_each (processors, [] (auto& processor) { processor.reset(); });
+        this->resetMembers();
     }
 
     template <typename ProcessContext>
@@ -61,7 +56,7 @@ public:
                                       .getSubBlock (0, numSamplesProcessed);
         size_t index = 0;
 
-        boost::hana::for_each (processors, [&] (auto& processor)
+        boost::hana::for_each (this->processors, [&] (auto& processor)
         {
             auto slice = getSlice (index++).getSubsetChannelBlock (0, channelsToUse);
             processor.process (juce::dsp::ProcessContextNonReplacing<SampleType> (memberInput, slice));
@@ -99,7 +94,6 @@ public:
     juce::AudioBuffer<SampleType>& getBuffer() noexcept  { return buffer; }
 
 private:
-    boost::hana::tuple<Processors...> processors;
     juce::AudioBuffer<SampleType> buffer;
     size_t numChannels = 0, numSamplesProcessed = 0;
 };

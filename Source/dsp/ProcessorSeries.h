@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-#include <boost/hana.hpp>
+#include "ProcessorMembers.h"
 
 namespace qv
 {
@@ -12,28 +11,20 @@ namespace qv
     only ever read by the first member.
 */
 template <typename SampleType, typename... Processors>
-class ProcessorSeries
+class ProcessorSeries : public detail::ProcessorMembers<Processors...>
 {
 public:
-    static constexpr size_t numProcessors = sizeof... (Processors);
-
     ProcessorSeries() = default;
-
-    template <size_t Index>
-    auto& get() noexcept                   { return processors[boost::hana::size_c<Index>]; }
-
-    template <size_t Index>
-    const auto& get() const noexcept       { return processors[boost::hana::size_c<Index>]; }
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        boost::hana::for_each (processors, [&spec] (auto& processor) { processor.prepare (spec); });
+        this->prepareMembers (spec);
     }
 
     /** Clears every member's signal history and keeps the settings; allocates nothing. */
     void reset() noexcept
     {
-        boost::hana::for_each (processors, [] (auto& processor) { processor.reset(); });
+        this->resetMembers();
     }
 
     template <typename ProcessContext>
@@ -41,14 +32,11 @@ public:
     {
         static_assert (std::is_same_v<typename ProcessContext::SampleType, SampleType>);
 
-        boost::hana::fold_left (processors, context, [] (const auto& memberContext, auto& processor)
+        boost::hana::fold_left (this->processors, context, [] (const auto& memberContext, auto& processor)
         {
             processor.process (memberContext);
             return juce::dsp::ProcessContextReplacing<SampleType> (memberContext.getOutputBlock());
         });
     }
-
-private:
-    boost::hana::tuple<Processors...> processors;
 };
 } // namespace qv

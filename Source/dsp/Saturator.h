@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogSmoothedValue.h"
+#include "ProcessInPlace.h"
 #include "WaveShaperHelpers.h"
 
 namespace qv
@@ -79,10 +80,7 @@ public:
     template <typename ProcessContext>
     void process (const ProcessContext& context) noexcept
     {
-        auto& block = context.getOutputBlock();
-
-        if constexpr (ProcessContext::usesSeparateInputAndOutputBlocks())
-            block.copyFrom (context.getInputBlock());
+        auto block = detail::blockToProcessInPlace (context);
 
         drive.applyGain (block);
         addBias (block, context.isBypassed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "ProcessInPlace.h"
 
 #include <algorithm>
 #include <array>
@@ -58,10 +59,7 @@ public:
     template <typename ProcessContext>
     void process (const ProcessContext& context) noexcept
     {
-        auto& output = context.getOutputBlock();
-
-        if constexpr (ProcessContext::usesSeparateInputAndOutputBlocks())
-            output.copyFrom (context.getInputBlock());
+        auto output = detail::blockToProcessInPlace (context);
 
         const auto numChannels = output.getNumChannels();
 

@@ -1,6 +1,7 @@
 #include "BrazzleLookAndFeel.h"
 #include "ChevronButton.h"
 #include "EditorTestHelpers.h"
+#include "SkinFollower.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,28 @@ TEST (LookAndFeelSkin, IsDarkOnlyWhenTheStateSaysSo)
 
         EXPECT_EQ (BrazzleLookAndFeel::isDarkSkin (state), c.dark) << c.name;
     }
+}
+
+TEST (LookAndFeelSkin, FollowerHearsTheRootAndRestoresButNotTheParameters)
+{
+    juce::ValueTree state ("BrazzleParameterRoot");
+    juce::ValueTree parameter ("PARAM");
+    state.appendChild (parameter, nullptr);
+
+    int calls = 0;
+    SkinFollower follower (state, [&calls] { ++calls; });
+
+    parameter.setProperty ("value", 0.5f, nullptr);
+    EXPECT_EQ (calls, 0) << "a parameter's value";
+
+    state.setProperty ("darkMode", true, nullptr);
+    EXPECT_EQ (calls, 1) << "the skin flag";
+
+    state = juce::ValueTree ("BrazzleParameterRoot");
+    EXPECT_EQ (calls, 2) << "a restored state";
+
+    state.setProperty ("darkMode", false, nullptr);
+    EXPECT_EQ (calls, 3) << "the skin flag of the restored state";
 }
 
 //==============================================================================

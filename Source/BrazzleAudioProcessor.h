@@ -20,7 +20,9 @@ public:
     ~BrazzleAudioProcessor() override;
 
     static constexpr const char* stateType = "BrazzleParameterRoot";
-    static constexpr const char* versionString = "1.2.1";
+    /** The version of project() in CMakeLists.txt, which juce_add_plugin defines for the
+        plug-in and for every target that links it. */
+    static constexpr const char* versionString = JucePlugin_VersionString;
 
     /** Oversampling order (factor 2^k) used for a host sample rate. */
     static int oversamplingOrderFor (double sampleRate) noexcept;

@@ -23,8 +23,8 @@ public:
     class FractionalDelayLine
     {
     public:
-        explicit FractionalDelayLine (SampleType initialDelayMs) noexcept
-            : delayTimeMs (50.0f, initialDelayMs)
+        explicit FractionalDelayLine (SampleType startDelayMs) noexcept
+            : delayTimeMs (50.0f, startDelayMs)
         {
         }
 

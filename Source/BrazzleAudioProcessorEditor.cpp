@@ -21,7 +21,7 @@ BrazzleAudioProcessorEditor::BrazzleAudioProcessorEditor (BrazzleAudioProcessor&
       audioProcessor (owner),
       valueTreeState (tree),
       presetBrowser (owner),
-      sliderPanel (owner, tree)
+      sliderPanel (tree)
 {
     addAndMakeVisible (presetBrowser);
     addAndMakeVisible (graphContainer);

@@ -1,6 +1,5 @@
 #include "SliderPanelComponent.h"
 
-#include "BrazzleAudioProcessor.h"
 #include "BrazzleLookAndFeel.h"
 #include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
@@ -44,9 +43,8 @@ void skewFromMidPoint (juce::Slider& slider, double valueAtMidPoint)
 }
 } // namespace
 
-SliderPanelComponent::SliderPanelComponent (BrazzleAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree)
-    : audioProcessor (processor),
-      valueTreeState (tree),
+SliderPanelComponent::SliderPanelComponent (juce::AudioProcessorValueTreeState& tree)
+    : valueTreeState (tree),
       stepSlider (tree)
 {
     for (const auto& knob : knobs)

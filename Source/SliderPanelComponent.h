@@ -3,8 +3,6 @@
 #include "SkinFollower.h"
 #include "StepSlider.h"
 
-class BrazzleAudioProcessor;
-
 /** The control panel under the graph area: five knobs, the band, bypass and auto gain
     toggles, the curve selector and the two amount labels.
 
@@ -14,7 +12,7 @@ class BrazzleAudioProcessor;
 class SliderPanelComponent : public juce::Component
 {
 public:
-    SliderPanelComponent (BrazzleAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    explicit SliderPanelComponent (juce::AudioProcessorValueTreeState&);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -31,7 +29,6 @@ public:
 private:
     void setButtonImages();
 
-    BrazzleAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
 
     juce::OwnedArray<juce::Slider> sliders;

@@ -37,7 +37,7 @@ class SliderPanel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel = std::make_unique<SliderPanelComponent> (processor, tree);
+        panel = std::make_unique<SliderPanelComponent> (tree);
         panel->setBounds (0, 283, 911, 162);
     }
 
@@ -220,7 +220,7 @@ TEST_F (SliderPanel, TogglesFollowTheirParametersBothWays)
         setPlain (toggle.id, 1.0f);
 
     panel.reset();
-    panel = std::make_unique<SliderPanelComponent> (processor, tree);
+    panel = std::make_unique<SliderPanelComponent> (tree);
 
     for (const auto& toggle : toggles)
         EXPECT_TRUE (button (toggle.name).getToggleState()) << "a new panel starts from the parameter: " << toggle.name;

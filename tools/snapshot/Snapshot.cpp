@@ -19,7 +19,7 @@ class PanelWindow : public juce::Component
 {
 public:
     explicit PanelWindow (BrazzleAudioProcessor& processor)
-        : panel (processor, processor.getParameterTree())
+        : panel (processor.getParameterTree())
     {
         lookAndFeel.applySkin (BrazzleLookAndFeel::isDarkSkin (processor.getParameterTree().state));
         setLookAndFeel (&lookAndFeel);

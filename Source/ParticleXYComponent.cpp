@@ -36,9 +36,19 @@ void ParticleXYComponent::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+template <typename Callback>
+void ParticleXYComponent::callListeners (Callback&& callback)
+{
+    // GCC 12 reports the iterator that ListenerList::call links into the list as a
+    // dangling pointer; the iterator unlinks itself before the call returns.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call (std::forward<Callback> (callback));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
 void ParticleXYComponent::sendValueChanged (Listener::Axis axis)
 {
-    listeners.call ([this, axis] (Listener& l) { l.sliderValueChanged (this, axis); });
+    callListeners ([this, axis] (Listener& l) { l.sliderValueChanged (this, axis); });
 }
 
 void ParticleXYComponent::stepParticle (Particle& particle, juce::Point<float> puck) noexcept
@@ -141,12 +151,12 @@ void ParticleXYComponent::resized()
     xPosition = juce::jlimit (0, getWidth(), xPosition);
     yPosition = juce::jlimit (0, getHeight(), yPosition);
 
-    listeners.call ([this] (Listener& l) { l.gridDimensionsChanged (this); });
+    callListeners ([this] (Listener& l) { l.gridDimensionsChanged (this); });
 }
 
 void ParticleXYComponent::mouseDown (const juce::MouseEvent&)
 {
-    listeners.call ([this] (Listener& l) { l.sliderDragStarted (this); });
+    callListeners ([this] (Listener& l) { l.sliderDragStarted (this); });
 }
 
 void ParticleXYComponent::mouseDrag (const juce::MouseEvent& e)
@@ -178,7 +188,7 @@ void ParticleXYComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ParticleXYComponent::mouseUp (const juce::MouseEvent&)
 {
-    listeners.call ([this] (Listener& l) { l.sliderDragEnded (this); });
+    callListeners ([this] (Listener& l) { l.sliderDragEnded (this); });
 }
 
 void ParticleXYComponent::timerCallback()

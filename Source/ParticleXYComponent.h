@@ -81,6 +81,10 @@ protected:
 private:
     const juce::Image& getScaledPuck (float scale);
 
+    /** Calls every listener, most recently added first. */
+    template <typename Callback>
+    void callListeners (Callback&& callback);
+
     juce::ListenerList<Listener> listeners;
 
     // The puck picture is stored at more than twice the size it is drawn at; shrinking it

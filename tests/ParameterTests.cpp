@@ -176,7 +176,9 @@ TEST (ParameterSet, ValueToText)
         const auto functionText = textOf (c.id, c.value);
 
         if (functionText.isNotEmpty())
+        {
             EXPECT_EQ (functionText, juce::String (c.text)) << c.id << " at " << c.value;
+        }
 
         if (representable (p, c.value))
             EXPECT_EQ (p.getText (p.convertTo0to1 (c.value), 100), juce::String (c.text)) << c.id << " at " << c.value;

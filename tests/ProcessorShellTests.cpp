@@ -241,7 +241,9 @@ TEST (ProcessorShell, BlockBeforePrepareFindsNoOversamplerAndPassesThrough)
             ASSERT_EQ (buffer.getSample (ch, n), original.getSample (ch, n));
 
     if (RealtimeGuard::isAvailable())
+    {
         EXPECT_EQ (guard.allocations(), 0u);
+    }
 }
 
 // A block longer than announced is processed in pieces of the announced size and,
@@ -278,7 +280,9 @@ TEST (ProcessorShell, OversizedBlockIsProcessedInPreparedPieces)
             RealtimeGuard guard;
             whole.processBlock (a, midi);
             if (RealtimeGuard::isAvailable())
+            {
                 EXPECT_EQ (guard.allocations(), 0u);
+            }
         }
 
         for (int start = 0; start < 1000; start += 64)
@@ -313,7 +317,9 @@ TEST (ProcessorShell, BuffersWhoseChannelCountDiffersFromTheLayoutStayInBounds)
         RealtimeGuard guard;
         processor.processBlock (buffer, midi);
         if (RealtimeGuard::isAvailable())
+        {
             EXPECT_EQ (guard.allocations(), 0u);
+        }
 
         for (int n = 0; n < 128; ++n)
             ASSERT_EQ (buffer.getSample (1, n), original.getSample (1, n));

@@ -133,13 +133,17 @@ TEST (SignalChain, MixAndOutputGainCombineDryAndWet)
             for (int n = settled; n < length; ++n)
             {
                 if (bypass > 0.5f)
+                {
                     ASSERT_EQ (dry.getSample (0, n), roundTrip.getSample (0, n)) << n;
+                }
 
                 difference += std::abs (dry.getSample (0, n) - roundTrip.getSample (0, n));
             }
 
             if (bypass < 0.5f)
+            {
                 EXPECT_GT (difference / (length - settled), 1.0e-2);
+            }
 
             EXPECT_NEAR (rms (dry, 0, settled), rms (input, 0, settled), 0.01f);
         }

@@ -187,7 +187,9 @@ TEST (Switches, NoStepNoBurstNoDip)
         EXPECT_LT (burst, clickLimit) << juce::Decibels::gainToDecibels (burst) << " dBFS burst";
 
         if (change.crossFades)
+        {
             EXPECT_GT (deepestDipDecibels (switched, before, after), -1.0f);
+        }
     }
 }
 } // namespace

@@ -535,7 +535,7 @@ TEST (LinkwitzRiley, BranchesSumToAFlatMagnitude)
         const auto binWidth = sampleRate / length;
 
         for (auto bin = (size_t) std::ceil (20.0 / binWidth); bin <= (size_t) (20000.0 / binWidth); ++bin)
-            ASSERT_NEAR (juce::Decibels::gainToDecibels ((double) spectrum[bin], -300.0), 0.0, 0.01) << bin * binWidth << " Hz";
+            ASSERT_NEAR (juce::Decibels::gainToDecibels ((double) spectrum[bin], -300.0), 0.0, 0.01) << (double) bin * binWidth << " Hz";
     }
 }
 

@@ -20,9 +20,9 @@ TEST (PolyphaseOversampler, MatchesTheFrameworksOversamplerBitForBit)
     // Loud, tiny (states snap to zero), silent, loud again.
     constexpr float amplitudes[] = { 0.7f, 1.0e-9f, 0.0f, 0.0f, 0.9f, 2.0e-8f, 0.3f };
 
-    for (const size_t order : { 0, 1, 2, 3, 4 })
+    for (const size_t order : { 0u, 1u, 2u, 3u, 4u })
     {
-        for (const size_t numChannels : { 1, 2, 3 })
+        for (const size_t numChannels : { 1u, 2u, 3u })
         {
             for (const int blockSize : { 1, 7, 64, 512 })
             {

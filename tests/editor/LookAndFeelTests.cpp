@@ -243,7 +243,9 @@ TEST (LookAndFeelButtons, PressedTextKeepsSixtyPercentOfTheForegroundAlpha)
             EXPECT_NEAR (pressed.getPixelAt (x, y).getAlpha(), 0.6 * alpha, 1.5) << x << ", " << y;
 
             if (alpha == 255)
+            {
                 EXPECT_EQ (up.getPixelAt (x, y), lookAndFeel.foregroundColour);
+            }
         }
     }
 }
@@ -447,7 +449,9 @@ TEST (LookAndFeelRotary, ValueArcRunsFromItsOriginToTheValueOverTheDashedTrack)
         const auto image = render (knob.slider);
 
         if (c.arcFrom == c.arcTo)
+        {
             EXPECT_EQ (findInk (image, image.getBounds(), [&] (int x, int y) { return isArc (image.getPixelAt (x, y)); }).count, 0);
+        }
 
         // Stay a few pixels clear of the arc's ends, where its dashes meet the track's.
         const float margin = 0.03f;
@@ -459,7 +463,9 @@ TEST (LookAndFeelRotary, ValueArcRunsFromItsOriginToTheValueOverTheDashedTrack)
             const bool outsideArc = t < c.arcFrom - margin || t > c.arcTo + margin;
 
             if (insideArc)
+            {
                 EXPECT_TRUE (nearPoint (image, point, isArc)) << "travel " << t;
+            }
 
             if (outsideArc)
             {

@@ -91,5 +91,7 @@ TEST (ConcurrentState, RestoresAndParameterChangesWhileAudioRuns)
 
     for (auto* p : parameters)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
             EXPECT_TRUE (ranged->getValue() >= 0.0f && ranged->getValue() <= 1.0f) << ranged->paramID;
+        }
 }

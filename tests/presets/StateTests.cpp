@@ -330,7 +330,9 @@ TEST (PluginState, SkinIsKeptByPresetsAndSetByHostState)
         EXPECT_EQ (restored.hasProperty ("darkMode"), c.expected >= 0) << what;
 
         if (c.expected >= 0)
+        {
             EXPECT_EQ (static_cast<bool> (restored.getProperty ("darkMode")), c.expected == 1) << what;
+        }
 
         EXPECT_EQ (snapshot (processor), snapshotAfter (otherSettings)) << what;
     }
@@ -561,8 +563,10 @@ TEST (PluginState, MalformedDocuments)
         EXPECT_TRUE (static_cast<bool> (processor.getParameterTree().state.getProperty ("darkMode"))) << c.what;
 
         if (c.expected == unchanged)
+        {
             EXPECT_EQ (processor.getParameterTree().state.getProperty ("presetPath").toString(), "/before/Preset.xml")
                 << c.what;
+        }
     }
 
     BrazzleAudioProcessor processor;

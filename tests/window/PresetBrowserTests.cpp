@@ -238,7 +238,9 @@ TEST_F (PresetBrowser, ArrowsStepThroughTheProgramsAndWrap)
         EXPECT_EQ (shownName(), PresetBrowserComponent::formatPresetName (c.expected, "P" + juce::String (c.expected)));
 
         if (c.expected != c.start)
+        {
             EXPECT_FLOAT_EQ (plain (*processor, "saturator:drive"), 2.0f + static_cast<float> (c.expected));
+        }
     }
 }
 

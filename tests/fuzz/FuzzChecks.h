@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <optional>
 
+// The entry points that libFuzzer calls; every fuzzer defines both.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace brazzle::fuzz
 {
 /** Stops the run with a message; libFuzzer keeps the input that did it. */

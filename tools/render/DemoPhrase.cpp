@@ -54,7 +54,7 @@ juce::AudioBuffer<float> makeDemoPhrase (double sampleRate)
         for (int voice = 0; voice < 3; ++voice)
         {
             const double f = midiToHz (roots[bar] + 24 + chordIntervals[bar][voice]);
-            addSound (out, sampleRate, barStart, 4 * beat, 0.06f, 0.3f + 0.2f * voice, [f] (double t)
+            addSound (out, sampleRate, barStart, 4 * beat, 0.06f, 0.3f + 0.2f * static_cast<float> (voice), [f] (double t)
             {
                 const double envelope = std::min (1.0, t / 0.25) * std::exp (-t * 0.6);
                 return static_cast<float> (envelope * (std::sin (twoPi * f * t) + 0.3 * std::sin (twoPi * 2 * f * t)

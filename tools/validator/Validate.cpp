@@ -6,10 +6,11 @@
 // "PASS|FAIL|SKIP <format> <check>: detail"; the exit code is non-zero on any FAIL.
 //
 // The random seed is printed first; --seed N replays a run. --quick shortens the
-// audio per check for CI. The full sweep, from the source folder after building:
+// audio per check for CI. The full sweep, one command from the source folder after
+// building:
 //
-//   xvfb-run -a build/tools/validator/brazzle-validate \
-//       --vst3 build/Brazzle_artefacts/Release/VST3/Brazzle.vst3 \
+//   xvfb-run -a build/tools/validator/brazzle-validate
+//       --vst3 build/Brazzle_artefacts/Release/VST3/Brazzle.vst3
 //       --lv2 build/Brazzle_artefacts/Release/LV2/Brazzle.lv2
 //
 // The validator points HOME at a temporary folder with a few preset files of its own

@@ -2,7 +2,8 @@
 # Builds the whole tree with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-asan/ (or $BRAZZLE_ASAN_BUILD_DIR): plug-ins, tools, tests and the libFuzzer
 # targets. Runs every test there with leak checking, then each fuzzer for a fixed time
-# (scripts/fuzz.sh). Any sanitizer report fails the run.
+# (scripts/fuzz.sh). Any sanitizer report fails the run. Arguments go to the configure
+# step, as with scripts/build.sh, and compiler warnings stop the build only if one asks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,8 @@ build_dir=${BRAZZLE_ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DBRAZZLE_SANITIZE=address -DBRAZZLE_FUZZ=ON -DBRAZZLE_BUILD_BENCHMARKS=OFF \
-      -DBRAZZLE_BUILD_PLUGINS=ON -DBRAZZLE_BUILD_TESTS=ON -DBRAZZLE_BUILD_TOOLS=ON >/dev/null
+      -DBRAZZLE_BUILD_PLUGINS=ON -DBRAZZLE_BUILD_TESTS=ON -DBRAZZLE_BUILD_TOOLS=ON \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF "$@" >/dev/null
 cmake --build "$build_dir"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds every target of the release tree in build/ (or $BRAZZLE_BUILD_DIR).
+# Arguments go to the configure step. Compiler warnings do not stop the build unless an
+# argument asks for that (-DCMAKE_COMPILE_WARNING_AS_ERROR=ON, as scripts/test.sh passes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,5 +12,5 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 build_dir=${BRAZZLE_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF "$@"
 cmake --build "$build_dir"

@@ -80,29 +80,32 @@ const PluginParameters::Definition* PluginParameters::find (const juce::String& 
     return nullptr;
 }
 
+std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> PluginParameters::createParameter (const Definition& definition)
+{
+    auto attributes = Attributes().withLabel ({})
+                          .withMeta (false)
+                          .withAutomatable (definition.automatable)
+                          .withDiscrete (definition.discrete)
+                          .withBoolean (false)
+                          .withCategory (juce::AudioProcessorParameter::genericParameter);
+
+    if (auto* toText = definition.toText)
+        attributes = attributes.withStringFromValueFunction ([toText] (float v, int) { return toText (v); });
+
+    const auto fromText = definition.fromText != nullptr ? definition.fromText : readNumber;
+    attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); });
+
+    return std::make_unique<Parameter> (juce::ParameterID { definition.id, 1 },
+                                        definition.name,
+                                        definition.getRange(),
+                                        definition.defaultValue,
+                                        attributes);
+}
+
 void PluginParameters::attachParameters (juce::AudioProcessorValueTreeState& parameters)
 {
     for (const auto& definition : definitions())
-    {
-        auto attributes = Attributes().withLabel ({})
-                              .withMeta (false)
-                              .withAutomatable (definition.automatable)
-                              .withDiscrete (definition.discrete)
-                              .withBoolean (false)
-                              .withCategory (juce::AudioProcessorParameter::genericParameter);
-
-        if (auto* toText = definition.toText)
-            attributes = attributes.withStringFromValueFunction ([toText] (float v, int) { return toText (v); });
-
-        const auto fromText = definition.fromText != nullptr ? definition.fromText : readNumber;
-        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); });
-
-        parameters.createAndAddParameter (std::make_unique<Parameter> (juce::ParameterID { definition.id, 1 },
-                                                                       definition.name,
-                                                                       definition.getRange(),
-                                                                       definition.defaultValue,
-                                                                       attributes));
-    }
+        parameters.createAndAddParameter (createParameter (definition));
 }
 
 float PluginParameters::textToPlainValue (const juce::String& parameterId, const juce::String& text)

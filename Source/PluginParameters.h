@@ -75,6 +75,11 @@ struct PluginParameters
         float& operator[] (Index index) noexcept      { return plain[static_cast<size_t> (index)]; }
     };
 
+    /** A parameter as the tree holds it: range, default, flags and text forms from its row.
+        Tools that host the built plug-in make them on their own side to know what a host
+        should see. */
+    static std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> createParameter (const Definition& definition);
+
     /** Adds the parameters to the tree in host order. Call once, before the tree's state is replaced. */
     static void attachParameters (juce::AudioProcessorValueTreeState& parameters);
 

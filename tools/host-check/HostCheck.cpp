@@ -4,6 +4,7 @@
 // Exits non-zero on any mismatch.
 
 #include "PluginHost.h"
+#include "PluginParameters.h"
 
 #include <iostream>
 
@@ -14,32 +15,20 @@ using brazzle::tools::describe;
 using brazzle::tools::layoutOf;
 using brazzle::tools::PluginHost;
 
-struct ExpectedParameter
+// The plug-in's parameter table, each row made into a parameter on this side: what the
+// host shows must be what the plug-in's own parameter says, whichever wrapper is between.
+const std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter>>& ownParameters()
 {
-    const char* id;
-    const char* name;
-    bool automatable;
-    bool discrete;
-    // Text at the default, the minimum and the maximum: through the plug-in's own
-    // conversions (VST3), and as LV2 hosts show them, which is the plain value in the
-    // parameter's range (LV2 carries no text conversion, only labels of discrete values).
-    const char* vst3Text[3];
-    const char* lv2Text[3];
-};
+    static const auto made = []
+    {
+        std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter>> list;
+        for (const auto& definition : PluginParameters::definitions())
+            list.push_back (PluginParameters::createParameter (definition));
+        return list;
+    }();
 
-constexpr ExpectedParameter expectedParameters[] = {
-    { "crossover:bypass", "Crossover Bypass", true, false, { "0", "0", "1" }, { "0", "0", "1" } },
-    { "crossover:cutoff", "Crossover Cutoff", false, false, { "1800Hz", "200Hz", "16000Hz" }, { "1800", "200", "16000" } },
-    { "crossover:band", "Target Band", true, false, { "0", "0", "1" }, { "0", "0", "1" } },
-    { "saturator:tone", "Tone", true, false, { "0W", "50W", "50B" }, { "0.5", "0", "1" } },
-    { "saturator:type", "Curve Shape", true, true, { "PASS", "PASS", "FOLDBACK" }, { "PASS", "PASS", "FOLDBACK" } },
-    { "saturator:drive", "Drive Amount", true, false, { "0.0", "0.0", "36.0" }, { "0", "0", "36" } },
-    { "pm:composite", "Phase Amount", true, false, { "0.000", "0.000", "1.000" }, { "0", "0", "1" } },
-    { "pm:spread", "Spread", true, false, { "C0.0ms", "L4.0ms", "R4.0ms" }, { "0", "-4", "4" } },
-    { "global:agc", "Auto Gain Compensation", true, false, { "0", "0", "1" }, { "0", "0", "1" } },
-    { "global:outputGain", "Output Gain", true, false, { "0.0dB", "-24.0dB", "24.0dB" }, { "0", "-24", "24" } },
-    { "global:mix", "Output Mix", true, false, { "100%", "0%", "100%" }, { "1", "0", "1" } },
-};
+    return made;
+}
 
 class Checker
 {
@@ -122,16 +111,18 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
         if (p != plugin.getBypassParameter())
             parameters.add (p);
 
-    constexpr auto expectedCount = static_cast<int> (std::size (expectedParameters));
+    const auto& own = ownParameters();
+    const auto expectedCount = static_cast<int> (own.size());
     check.expectEqual (parameters.size(), expectedCount, "parameters (without the bypass)");
 
     // VST3 keeps the plug-in's order. LV2 parameters are properties of the plug-in
     // with no order of their own, so they are matched by identifier there.
     for (int i = 0; i < expectedCount; ++i)
     {
-        const auto& expected = expectedParameters[i];
-        const auto prefix = juce::String (i + 1) + " " + expected.id + ": ";
-        auto* p = kind == PluginKind::vst3 ? parameters[i] : PluginHost::findParameter (plugin, kind, expected.id);
+        const juce::RangedAudioParameter& expected = *own[static_cast<size_t> (i)];
+        const auto id = expected.getParameterID();
+        const auto prefix = juce::String (i + 1) + " " + id + ": ";
+        auto* p = kind == PluginKind::vst3 ? parameters[i] : PluginHost::findParameter (plugin, kind, id);
 
         if (p == nullptr)
         {
@@ -139,23 +130,32 @@ void checkParameters (Checker& check, juce::AudioPluginInstance& plugin, PluginK
             continue;
         }
 
-        check.expectEqual (PluginHost::identifierOf (*p), PluginHost::hostIdentifier (kind, expected.id),
-                           prefix + "host identifier");
-        check.expectEqual (p->getName (64), juce::String (expected.name), prefix + "name");
-        check.expectEqual (p->isDiscrete(), expected.discrete, prefix + "discrete");
+        check.expectEqual (PluginHost::identifierOf (*p), PluginHost::hostIdentifier (kind, id), prefix + "host identifier");
+        check.expectEqual (p->getName (64), expected.getName (64), prefix + "name");
+        check.expectEqual (p->isDiscrete(), expected.isDiscrete(), prefix + "discrete");
 
         // LV2 has no notion of a parameter that must not be automated.
         if (kind == PluginKind::vst3)
-            check.expectEqual (p->isAutomatable(), expected.automatable, prefix + "automatable");
+            check.expectEqual (p->isAutomatable(), expected.isAutomatable(), prefix + "automatable");
 
-        const auto& texts = kind == PluginKind::vst3 ? expected.vst3Text : expected.lv2Text;
-        check.expectEqual (p->getText (p->getDefaultValue(), 64), juce::String (texts[0]), prefix + "text at default");
-        check.expectEqual (p->getText (0.0f, 64), juce::String (texts[1]), prefix + "text at minimum");
-        check.expectEqual (p->getText (1.0f, 64), juce::String (texts[2]), prefix + "text at maximum");
+        // VST3 shows the plug-in's own text. LV2 carries no text conversion, only labels of
+        // discrete values, so its hosts show the plain value in the parameter's range.
+        auto expectedText = [&expected, kind] (float normalised)
+        {
+            if (kind == PluginKind::vst3 || expected.isDiscrete())
+                return expected.getText (normalised, 64);
+
+            return juce::String (expected.convertFrom0to1 (normalised));
+        };
+
+        check.expectEqual (p->getText (p->getDefaultValue(), 64), expectedText (expected.getDefaultValue()),
+                           prefix + "text at default");
+        check.expectEqual (p->getText (0.0f, 64), expectedText (0.0f), prefix + "text at minimum");
+        check.expectEqual (p->getText (1.0f, 64), expectedText (1.0f), prefix + "text at maximum");
 
         // Hosts only learn step counts of discrete parameters; the others are continuous to them.
-        if (expected.discrete)
-            check.expectEqual (p->getNumSteps(), 6, prefix + "steps");
+        if (expected.isDiscrete())
+            check.expectEqual (p->getNumSteps(), expected.getNumSteps(), prefix + "steps");
         else
             std::cout << "        steps " << p->getNumSteps() << " (continuous to the host), label \""
                       << p->getLabel() << "\"\n";
@@ -182,15 +182,17 @@ int checkPlugin (PluginHost& host, PluginKind kind, const juce::File& bundle)
     check.expectEqual (description.manufacturerName, juce::String ("Quorvale"), "manufacturer");
     if (kind == PluginKind::vst3)
     {
-        check.expectEqual (description.version, juce::String ("1.2.1"), "version");
+        check.expectEqual (description.version, juce::String (BRAZZLE_VERSION), "version");
     }
     else
     {
         // JUCE's LV2 host does not read the release from the manifest; check it there.
         const auto manifest = bundle.getChildFile ("dsp.ttl").loadFileAsString();
-        check.expect (manifest.contains ("doap:revision \"1.2.1\"") && manifest.contains ("lv2:minorVersion 2 ;")
-                          && manifest.contains ("lv2:microVersion 1 ;"),
-                      "version: 1.2.1 in the bundle's manifest");
+        const auto numbers = juce::StringArray::fromTokens (BRAZZLE_VERSION, ".", {});
+        check.expect (manifest.contains ("doap:revision \"" BRAZZLE_VERSION "\"")
+                          && manifest.contains ("lv2:minorVersion " + numbers[1] + " ;")
+                          && manifest.contains ("lv2:microVersion " + numbers[2] + " ;"),
+                      "version: " BRAZZLE_VERSION " in the bundle's manifest");
     }
     check.expect (! description.isInstrument, "not an instrument");
     std::cout << "        category \"" << description.category << "\", identifier " << description.fileOrIdentifier

@@ -45,7 +45,7 @@ void PresetHome::writePreset (const juce::File& file, float drive)
     jassert (drive >= 0.0f && drive <= 36.0f);
 
     juce::XmlElement root ("BrazzleParameterRoot");
-    root.setAttribute ("version", "1.2.1");
+    root.setAttribute ("version", BRAZZLE_VERSION);
 
     const std::pair<const char*, double> values[] = {
         { "crossover:bypass", 1.0 }, { "saturator:type", 1.0 }, { "saturator:drive", drive }, { "global:mix", 0.5 },

@@ -83,8 +83,7 @@ BrazzleAudioProcessor::BrazzleAudioProcessor()
         MainProcessor::allpass (*path).subscriptions.add (
             new qv::ModulationSubscription<float> (followerSourceId, &mainProcessor.follower));
 
-    parameters.state = juce::ValueTree (stateType);
-    parameters.state.setProperty ("version", versionString, nullptr);
+    parameters.state = PluginState::create (stateType, versionString);
 
     refreshPresetFiles();
 }

@@ -26,6 +26,11 @@ void renumberCurvesFromBefore095 (juce::ValueTree& restored, juce::AudioProcesso
 }
 } // namespace
 
+juce::ValueTree PluginState::create (const juce::Identifier& type, const char* currentVersion)
+{
+    return juce::ValueTree (type, { { versionProperty, currentVersion } });
+}
+
 void PluginState::save (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
 {
     if (const auto xml = parameters.copyState().createXml())

@@ -9,6 +9,9 @@
 */
 struct PluginState
 {
+    /** A new instance's state: the document's root, marked with the version that writes it. */
+    static juce::ValueTree create (const juce::Identifier& type, const char* currentVersion);
+
     /** The document a host saves with its project. */
     static void save (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
 

@@ -37,30 +37,13 @@ juce::RangedAudioParameter& parameter (BrazzleAudioProcessor& processor, const c
     return *p;
 }
 
-// The parameters' own conversions on plain values; the five parameters without
-// functions use the framework's number text.
+// A parameter's own conversions on plain values, as its row in the table names them;
+// the five parameters without functions use the framework's number text.
 juce::String textOf (const juce::String& id, float value)
 {
-    using P = PluginParameters;
-    if (id == P::crossoverCutoff) return P::cutoffToText (value);
-    if (id == P::saturatorTone) return P::toneToText (value);
-    if (id == P::saturatorType) return P::curveToText (value);
-    if (id == P::pmSpread) return P::spreadToText (value);
-    if (id == P::globalOutputGain) return P::gainToText (value);
-    if (id == P::globalMix) return P::mixToText (value);
-    return {};
-}
-
-float valueOf (const juce::String& id, const juce::String& text)
-{
-    using P = PluginParameters;
-    if (id == P::crossoverCutoff) return P::textToCutoff (text);
-    if (id == P::saturatorTone) return P::textToTone (text);
-    if (id == P::saturatorType) return P::textToCurve (text);
-    if (id == P::pmSpread) return P::textToSpread (text);
-    if (id == P::globalOutputGain) return P::textToGain (text);
-    if (id == P::globalMix) return P::textToMix (text);
-    return P::textToPlainValue (id, text);
+    const auto* definition = PluginParameters::find (id);
+    EXPECT_NE (definition, nullptr) << id;
+    return definition != nullptr && definition->toText != nullptr ? definition->toText (value) : juce::String();
 }
 
 // True when a plain value survives the trip through the host's normalised value.
@@ -265,7 +248,6 @@ TEST (ParameterSet, TextToValue)
         const auto& range = p.getNormalisableRange();
         SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.text + "\"");
 
-        EXPECT_EQ (valueOf (c.id, c.text), c.converted);
         EXPECT_EQ (PluginParameters::textToPlainValue (c.id, c.text), c.converted);
 
         const auto normalised = p.getValueForText (c.text);

@@ -69,7 +69,7 @@ TEST (ProcessorShell, StateTreeIsTypedAndVersionedFromConstruction)
     const auto& state = processor.getParameterTree().state;
     EXPECT_EQ (state.getType().toString(), "BrazzleParameterRoot");
     EXPECT_TRUE (state.getProperty ("version").isString());
-    EXPECT_EQ (state.getProperty ("version").toString(), "1.2.1");
+    EXPECT_EQ (state.getProperty ("version").toString(), BrazzleAudioProcessor::versionString);
     EXPECT_FALSE (state.hasProperty ("darkMode"));
 }
 

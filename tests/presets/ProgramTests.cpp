@@ -89,7 +89,7 @@ TEST (Programs, SelectingAProgramLoadsItsFileAndKeepsTheSkin)
     EXPECT_EQ (snapshot (processor), snapshotAfter (presetB));
     EXPECT_EQ (presetPath (processor), presets.b.getFullPathName());
     EXPECT_TRUE (static_cast<bool> (processor.getParameterTree().state.getProperty ("darkMode")));
-    EXPECT_EQ (processor.getParameterTree().state.getProperty ("version").toString(), "1.2.1");
+    EXPECT_EQ (processor.getParameterTree().state.getProperty ("version").toString(), BrazzleAudioProcessor::versionString);
 
     for (const int invalid : { -1, 3, INT_MAX })
     {

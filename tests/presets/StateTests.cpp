@@ -85,7 +85,7 @@ TEST (PluginState, RoundTripKeepsEveryParameterTheSkinAndThePresetPath)
     const auto& state = target.getParameterTree().state;
     EXPECT_TRUE (static_cast<bool> (state.getProperty ("darkMode")));
     EXPECT_EQ (state.getProperty ("presetPath").toString(), "/somewhere/Bass/Fat.xml");
-    EXPECT_EQ (state.getProperty ("version").toString(), "1.2.1");
+    EXPECT_EQ (state.getProperty ("version").toString(), BrazzleAudioProcessor::versionString);
 
     juce::MemoryBlock again;
     target.getStateInformation (again);
@@ -151,7 +151,7 @@ TEST (PluginState, VersionIsRewrittenWhateverTheDocumentSays)
 
         const auto stored = processor.getParameterTree().state.getProperty ("version");
         EXPECT_TRUE (stored.isString()) << what;
-        EXPECT_EQ (stored.toString(), "1.2.1") << what;
+        EXPECT_EQ (stored.toString(), BrazzleAudioProcessor::versionString) << what;
         EXPECT_EQ (plain (processor, "saturator:type"), c.migrated ? 3.0f : 2.0f) << what;
         EXPECT_EQ (plain (processor, "saturator:drive"), 6.5f) << what;
     }
@@ -201,7 +201,7 @@ TEST (PluginState, CurveNumbersOfDocumentsBefore095AreMigrated)
 
         EXPECT_EQ (plain (processor, "saturator:type"), c.expected) << what;
         EXPECT_EQ (plain (processor, "saturator:drive"), plain (reference, "saturator:drive")) << what << ": the rest of the document applies";
-        EXPECT_EQ (processor.getParameterTree().state.getProperty ("version").toString(), "1.2.1") << what;
+        EXPECT_EQ (processor.getParameterTree().state.getProperty ("version").toString(), BrazzleAudioProcessor::versionString) << what;
     }
 }
 

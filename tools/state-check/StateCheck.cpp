@@ -5,6 +5,7 @@
 // preset folder holds a few of the factory presets. Exits non-zero on any mismatch.
 
 #include "PluginHost.h"
+#include "PluginParameters.h"
 
 #include <dlfcn.h>
 #include <iostream>
@@ -21,12 +22,6 @@ constexpr int blockSize = 512;
 // some hosts restore state when they create an instance.
 constexpr int programChangeGuardMs = 250;
 
-// The plug-in's parameters in host order.
-constexpr const char* parameterIds[] = {
-    "crossover:bypass", "crossover:cutoff", "crossover:band", "saturator:tone", "saturator:type", "saturator:drive",
-    "pm:composite",     "pm:spread",        "global:agc",     "global:outputGain", "global:mix",
-};
-
 // Copied into the temporary factory folder; their program order is this order.
 const char* const programPresets[] = { "Default", "Bass/Fat", "Creative/Phase Wobble", "Drums/Punch" };
 
@@ -42,13 +37,13 @@ public:
     int failures = 0;
 };
 
-/** The plug-in's eleven parameters as the host sees them, in the order of parameterIds. */
+/** The plug-in's parameters as the host sees them, in the order of the plug-in's table. */
 std::vector<juce::AudioProcessorParameter*> parametersOf (juce::AudioPluginInstance& plugin, PluginKind kind)
 {
     std::vector<juce::AudioProcessorParameter*> found;
 
-    for (const auto* id : parameterIds)
-        found.push_back (brazzle::tools::PluginHost::findParameter (plugin, kind, id));
+    for (const auto& definition : PluginParameters::definitions())
+        found.push_back (brazzle::tools::PluginHost::findParameter (plugin, kind, definition.id));
 
     return found;
 }
@@ -168,11 +163,13 @@ void checkStateRoundTrip (Checker& check, brazzle::tools::PluginHost& host, Plug
 
     // Values away from every default, not on any boundary.
     const float values[] = { 1.0f, 0.37f, 1.0f, 0.8f, 0.6f, 0.45f, 0.3f, 0.7f, 1.0f, 0.4f, 0.65f };
+    static_assert (std::size (values) == PluginParameters::numParameters, "one value for each parameter, in table order");
     const auto parameters = parametersOf (*original, kind);
 
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        check.expect (parameters[i] != nullptr, juce::String ("parameter ") + parameterIds[i] + " found");
+        check.expect (parameters[i] != nullptr,
+                      juce::String ("parameter ") + PluginParameters::definitions()[i].id + " found");
 
         if (parameters[i] != nullptr)
             parameters[i]->setValueNotifyingHost (values[i]);
@@ -224,8 +221,9 @@ void expectPreset (Checker& check, juce::AudioPluginInstance& plugin, PluginKind
     const auto loaded = parameterValuesIn (document);
     int matching = 0;
 
-    for (const auto* id : parameterIds)
+    for (const auto& definition : PluginParameters::definitions())
     {
+        const juce::String id (definition.id);
         const auto want = expected.find (id);
         const auto got = loaded.find (id);
 
@@ -236,8 +234,9 @@ void expectPreset (Checker& check, juce::AudioPluginInstance& plugin, PluginKind
                       << ", the preset has " << (want != expected.end() ? want->second : "nothing") << "\n";
     }
 
-    check.expect (matching == static_cast<int> (std::size (parameterIds)),
-                  "after selecting " + name + ": " + juce::String (matching) + " of 11 parameters hold the preset's values");
+    check.expect (matching == static_cast<int> (PluginParameters::numParameters),
+                  "after selecting " + name + ": " + juce::String (matching) + " of "
+                      + juce::String (PluginParameters::numParameters) + " parameters hold the preset's values");
     // A VST3 program is the file; an LV2 preset carries the file's state in the bundle.
     if (kind == PluginKind::vst3)
         check.expect (contains (document, "presetPath=\"" + preset.getFullPathName() + "\""),

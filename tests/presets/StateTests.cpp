@@ -114,7 +114,7 @@ TEST (PluginState, DocumentLayout)
 
     auto xml = xmlOf (saved);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 11);
+    EXPECT_EQ (xml->getNumChildElements(), static_cast<int> (PluginParameters::numParameters));
 
     for (const auto& setting : nonDefaultSettings)
     {
@@ -278,7 +278,7 @@ TEST (PluginState, ParametersADocumentLeavesOutTakeTheirDefaults)
 
             const auto saved = stateXml (processor);
             ASSERT_NE (saved, nullptr);
-            EXPECT_EQ (saved->getNumChildElements(), 11);
+            EXPECT_EQ (saved->getNumChildElements(), static_cast<int> (PluginParameters::numParameters));
 
             for (const auto* id : leftOut)
             {

@@ -41,6 +41,92 @@ bool endsWith (const juce::String& text, juce::juce_wchar c)
     return text.isNotEmpty() && text.getLastCharacter() == c;
 }
 
+juce::String cutoffToText (float value)
+{
+    return generalNumber (std::floor (value)) + "Hz";
+}
+
+float textToCutoff (const juce::String& text)
+{
+    return readNumber (text.trimCharactersAtEnd ("Hz"));
+}
+
+juce::String toneToText (float value)
+{
+    const float hundredths = 100.0f * value;
+    const int distance = std::abs (50 - static_cast<int> (hundredths));
+    return juce::String (distance) + (value > 0.5f ? "B" : "W");
+}
+
+float textToTone (const juce::String& text)
+{
+    const float n = readNumber (text.trimCharactersAtEnd ("WB"));
+
+    if (endsWith (text, 'B'))
+        return (50.0f + n) / 100.0f;
+
+    if (endsWith (text, 'W'))
+        return (50.0f - n) / 100.0f;
+
+    return n / 100.0f;
+}
+
+juce::String curveToText (float value)
+{
+    static constexpr const char* names[] = { "TAPE", "TUBE", "CROSSOVER", "LOG", "FOLDBACK" };
+    const int index = static_cast<int> (value) - 1;
+    return juce::isPositiveAndBelow (index, 5) ? names[index] : "PASS";
+}
+
+float textToCurve (const juce::String& text)
+{
+    static constexpr const char* names[] = { "Foldback", "Log", "Crossover", "Tube", "Tape" };
+
+    for (int i = 0; i < 5; ++i)
+        if (text.equalsIgnoreCase (names[i]))
+            return static_cast<float> (5 - i);
+
+    return 0.0f;
+}
+
+juce::String spreadToText (float value)
+{
+    if (std::abs (value) < 0.05f)
+        return "C0.0ms";
+
+    return juce::String (value < 0.0f ? "L" : "R") + juce::String (std::abs (value), 1) + "ms";
+}
+
+float textToSpread (const juce::String& text)
+{
+    const float magnitude = readNumber (text.trimCharactersAtStart ("LRC").trimCharactersAtEnd ("ms"));
+    return text.startsWithChar ('L') ? -magnitude : magnitude;
+}
+
+juce::String gainToText (float value)
+{
+    if (std::abs (value) < 0.05f)
+        return "0.0dB";
+
+    return juce::String (value, 1) + "dB";
+}
+
+float textToGain (const juce::String& text)
+{
+    return readNumber (text.trimCharactersAtEnd ("dB"));
+}
+
+juce::String mixToText (float value)
+{
+    const float percent = 100.0f * value;
+    return generalNumber (percent) + "%";
+}
+
+float textToMix (const juce::String& text)
+{
+    return readNumber (text.trimCharactersAtEnd ("%")) / 100.0f;
+}
+
 } // namespace
 
 const std::array<PluginParameters::Definition, PluginParameters::numParameters>& PluginParameters::definitions()
@@ -114,90 +200,4 @@ float PluginParameters::textToPlainValue (const juce::String& parameterId, const
         return definition->fromText (text);
 
     return readNumber (text);
-}
-
-juce::String PluginParameters::cutoffToText (float value)
-{
-    return generalNumber (std::floor (value)) + "Hz";
-}
-
-float PluginParameters::textToCutoff (const juce::String& text)
-{
-    return readNumber (text.trimCharactersAtEnd ("Hz"));
-}
-
-juce::String PluginParameters::toneToText (float value)
-{
-    const float hundredths = 100.0f * value;
-    const int distance = std::abs (50 - static_cast<int> (hundredths));
-    return juce::String (distance) + (value > 0.5f ? "B" : "W");
-}
-
-float PluginParameters::textToTone (const juce::String& text)
-{
-    const float n = readNumber (text.trimCharactersAtEnd ("WB"));
-
-    if (endsWith (text, 'B'))
-        return (50.0f + n) / 100.0f;
-
-    if (endsWith (text, 'W'))
-        return (50.0f - n) / 100.0f;
-
-    return n / 100.0f;
-}
-
-juce::String PluginParameters::curveToText (float value)
-{
-    static constexpr const char* names[] = { "TAPE", "TUBE", "CROSSOVER", "LOG", "FOLDBACK" };
-    const int index = static_cast<int> (value) - 1;
-    return juce::isPositiveAndBelow (index, 5) ? names[index] : "PASS";
-}
-
-float PluginParameters::textToCurve (const juce::String& text)
-{
-    static constexpr const char* names[] = { "Foldback", "Log", "Crossover", "Tube", "Tape" };
-
-    for (int i = 0; i < 5; ++i)
-        if (text.equalsIgnoreCase (names[i]))
-            return static_cast<float> (5 - i);
-
-    return 0.0f;
-}
-
-juce::String PluginParameters::spreadToText (float value)
-{
-    if (std::abs (value) < 0.05f)
-        return "C0.0ms";
-
-    return juce::String (value < 0.0f ? "L" : "R") + juce::String (std::abs (value), 1) + "ms";
-}
-
-float PluginParameters::textToSpread (const juce::String& text)
-{
-    const float magnitude = readNumber (text.trimCharactersAtStart ("LRC").trimCharactersAtEnd ("ms"));
-    return text.startsWithChar ('L') ? -magnitude : magnitude;
-}
-
-juce::String PluginParameters::gainToText (float value)
-{
-    if (std::abs (value) < 0.05f)
-        return "0.0dB";
-
-    return juce::String (value, 1) + "dB";
-}
-
-float PluginParameters::textToGain (const juce::String& text)
-{
-    return readNumber (text.trimCharactersAtEnd ("dB"));
-}
-
-juce::String PluginParameters::mixToText (float value)
-{
-    const float percent = 100.0f * value;
-    return generalNumber (percent) + "%";
-}
-
-float PluginParameters::textToMix (const juce::String& text)
-{
-    return readNumber (text.trimCharactersAtEnd ("%")) / 100.0f;
 }

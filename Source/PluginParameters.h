@@ -87,18 +87,4 @@ struct PluginParameters
         conversion (the framework's number reading for those without one), before the
         range limits it. */
     static float textToPlainValue (const juce::String& parameterId, const juce::String& text);
-
-    /** The text conversions, exposed so that they can be checked without a parameter tree. */
-    static juce::String cutoffToText (float value);
-    static float textToCutoff (const juce::String& text);
-    static juce::String toneToText (float value);
-    static float textToTone (const juce::String& text);
-    static juce::String curveToText (float value);
-    static float textToCurve (const juce::String& text);
-    static juce::String spreadToText (float value);
-    static float textToSpread (const juce::String& text);
-    static juce::String gainToText (float value);
-    static float textToGain (const juce::String& text);
-    static juce::String mixToText (float value);
-    static float textToMix (const juce::String& text);
 };

@@ -443,7 +443,7 @@ TEST_F (EditorWindow, LooksLikeAFreshWindowAfterAnyRestore)
 
         const auto differing = differingPixels (shown, expected);
         EXPECT_TRUE (differing.isEmpty()) << "pixels differ within " << differing.toString();
-        EXPECT_EQ (curveName (window), PluginParameters::curveToText (c.restored.curve));
+        EXPECT_EQ (curveName (window), PluginParameters::definition (PluginParameters::Index::saturatorType).toText (c.restored.curve));
     }
 }
 

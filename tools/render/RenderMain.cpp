@@ -175,7 +175,7 @@ void applySetting (BrazzleAudioProcessor& processor, const juce::String& id, con
 
     const auto trimmed = text.trim();
     const bool isCurve = id == PluginParameters::saturatorType;
-    const bool named = isCurve && (PluginParameters::textToCurve (trimmed) != 0.0f || trimmed.equalsIgnoreCase ("PASS"));
+    const bool named = isCurve && (PluginParameters::textToPlainValue (PluginParameters::saturatorType, trimmed) != 0.0f || trimmed.equalsIgnoreCase ("PASS"));
 
     if (trimmed.isEmpty() || (isCurve ? ! named : ! trimmed.containsAnyOf ("0123456789")))
         throw UsageError { "\"" + text + "\" is not a value of " + id };

@@ -92,12 +92,10 @@ public:
     void setMillisecondClock (std::function<juce::uint32()> clock);
 
 private:
-    /** A parameter's value as the audio thread reads it. A host that passes NaN as a
-        normalised value leaves NaN here (the framework's range lets it through), which
-        would silence the chain and make the integer settings undefined; such a value
-        reads as the parameter's default instead. */
     /** A parameter's value as the audio thread reads it: the tree's atomic, or the
-        default where that holds a NaN or an infinity. */
+        default where that holds a NaN or an infinity. A host that passes NaN as a
+        normalised value leaves NaN there (the framework's range lets it through), which
+        would silence the chain and make the integer settings undefined. */
     class RawParameter
     {
     public:

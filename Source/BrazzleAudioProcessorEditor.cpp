@@ -175,7 +175,7 @@ void BrazzleAudioProcessorEditor::valueTreeRedirected (juce::ValueTree&)
 
 bool BrazzleAudioProcessorEditor::shouldDrawDarkSkin() const
 {
-    return BrazzleLookAndFeel::isDarkSkin (valueTreeState.state);
+    return PluginState::isDarkSkin (valueTreeState.state);
 }
 
 void BrazzleAudioProcessorEditor::stateChanged()

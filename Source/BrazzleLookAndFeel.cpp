@@ -1,7 +1,6 @@
 #include "BrazzleLookAndFeel.h"
 
 #include "ChevronButton.h"
-#include "presets/PluginState.h"
 
 #include <BinaryData.h>
 
@@ -75,11 +74,6 @@ void BrazzleLookAndFeel::applySkin (bool dark)
     setColours (mutedColour, { juce::Slider::textBoxOutlineColourId, juce::TextEditor::outlineColourId });
     setColours (accentColour, { juce::Slider::textBoxHighlightColourId, juce::TextEditor::focusedOutlineColourId,
                                 juce::TextEditor::highlightColourId });
-}
-
-bool BrazzleLookAndFeel::isDarkSkin (const juce::ValueTree& state)
-{
-    return PluginState::isDarkSkin (state);
 }
 
 juce::Font BrazzleLookAndFeel::getBaseFont() const

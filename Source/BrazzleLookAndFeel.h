@@ -20,9 +20,6 @@ public:
     */
     void applySkin (bool dark);
 
-    /** The skin a state tree asks for (see PluginState). */
-    static bool isDarkSkin (const juce::ValueTree& state);
-
     /** Montserrat Light at the framework's default height, slightly spaced. */
     juce::Font getBaseFont() const;
 

@@ -126,7 +126,6 @@ float textToMix (const juce::String& text)
 {
     return readNumber (text.trimCharactersAtEnd ("%")) / 100.0f;
 }
-
 } // namespace
 
 const std::array<PluginParameters::Definition, PluginParameters::numParameters>& PluginParameters::definitions()

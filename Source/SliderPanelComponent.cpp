@@ -3,6 +3,7 @@
 #include "BrazzleLookAndFeel.h"
 #include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
+#include "presets/PluginState.h"
 
 #include <BinaryData.h>
 
@@ -135,7 +136,7 @@ void SliderPanelComponent::setButtonImages()
     const auto bandHigh = drawableFrom (BinaryData::band_high_png, BinaryData::band_high_pngSize);
     bandButton->setImages (bandLow.get(), nullptr, nullptr, nullptr, bandHigh.get());
 
-    const bool dark = BrazzleLookAndFeel::isDarkSkin (valueTreeState.state);
+    const bool dark = PluginState::isDarkSkin (valueTreeState.state);
 
     const auto bypassOff = dark ? drawableFrom (BinaryData::bypass_off_dark_png, BinaryData::bypass_off_dark_pngSize)
                                 : drawableFrom (BinaryData::bypass_off_light_png, BinaryData::bypass_off_light_pngSize);

@@ -3,6 +3,7 @@
 #include "BrazzleLookAndFeel.h"
 #include "EmbeddedDrawable.h"
 #include "PluginParameters.h"
+#include "presets/PluginState.h"
 
 #include <BinaryData.h>
 
@@ -56,7 +57,7 @@ void StepSlider::resized()
 
 void StepSlider::setButtonImages()
 {
-    const bool dark = BrazzleLookAndFeel::isDarkSkin (valueTreeState.state);
+    const bool dark = PluginState::isDarkSkin (valueTreeState.state);
 
     const auto upNormal = dark ? drawableFrom (BinaryData::chevron_up_dark_png, BinaryData::chevron_up_dark_pngSize)
                                : drawableFrom (BinaryData::chevron_up_light_png, BinaryData::chevron_up_light_pngSize);

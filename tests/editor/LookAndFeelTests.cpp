@@ -2,6 +2,7 @@
 #include "ChevronButton.h"
 #include "EditorTestHelpers.h"
 #include "SkinFollower.h"
+#include "presets/PluginState.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST (LookAndFeelSkin, IsDarkOnlyWhenTheStateSaysSo)
         if (! c.value.isVoid())
             state.setProperty ("darkMode", c.value, nullptr);
 
-        EXPECT_EQ (BrazzleLookAndFeel::isDarkSkin (state), c.dark) << c.name;
+        EXPECT_EQ (PluginState::isDarkSkin (state), c.dark) << c.name;
     }
 }
 

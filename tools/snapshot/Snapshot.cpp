@@ -21,7 +21,7 @@ public:
     explicit PanelWindow (BrazzleAudioProcessor& processor)
         : panel (processor.getParameterTree())
     {
-        lookAndFeel.applySkin (BrazzleLookAndFeel::isDarkSkin (processor.getParameterTree().state));
+        lookAndFeel.applySkin (PluginState::isDarkSkin (processor.getParameterTree().state));
         setLookAndFeel (&lookAndFeel);
         addAndMakeVisible (panel);
         setSize (windowWidth, windowHeight);
